@@ -1,0 +1,78 @@
+# Build helpers shared by every module, test, benchmark and fuzz target.
+
+set(ZORVAN_WARNINGS -Wall -Wextra -Werror -Wnon-virtual-dtor -Woverloaded-virtual)
+
+if(ZORVAN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZORVAN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ZORVAN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ZORVAN_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Applies our warning policy and the root include path to a target of ours.
+function(zorvan_target_defaults target)
+  target_compile_options(${target} PRIVATE ${ZORVAN_WARNINGS})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>)
+endfunction()
+
+# zorvan_library(<target> [SOURCES ...] [DEPS ...])
+# Without SOURCES every .cpp below the current folder is compiled.
+function(zorvan_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${target} ${ARG_SOURCES})
+  zorvan_target_defaults(${target})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Threaded test binaries, built again under the tsan preset.
+add_custom_target(zorvan_threaded_tests)
+
+# zorvan_test(<target> [SOURCES ...] [DEPS ...] [THREADED])
+# One binary per module; every gtest case becomes a ctest entry.
+# THREADED marks binaries that also run under the tsan preset.
+function(zorvan_test target)
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  zorvan_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} zorvan_test_support GTest::gtest_main GTest::gmock)
+  set(labels unit)
+  if(ARG_THREADED)
+    set(labels threaded)
+    add_dependencies(zorvan_threaded_tests ${target})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zorvan_bench(<target> [SOURCES ...] [DEPS ...])
+function(zorvan_bench target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  zorvan_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# zorvan_fuzz(<target> SOURCES ... [DEPS ...]): libFuzzer binary, built only with clang.
+function(zorvan_fuzz target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  zorvan_target_defaults(${target})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()
