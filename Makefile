@@ -35,7 +35,7 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	@set -e; for f in build/fuzz/bin/fuzz_*; do \
-	  name=$$(basename $$f); corpus=fuzz/corpus/$${name#fuzz_}; mkdir -p $$corpus; \
+	  name=$$(basename $$f); corpus=fuzz/$${name#fuzz_}/corpus; mkdir -p $$corpus; \
 	  echo "== $$name"; $$f -max_total_time=$(FUZZ_SECONDS) $$corpus; done
 
 format:
