@@ -5,7 +5,7 @@
 namespace zorvan::engine::FrameHooks {
 
 namespace {
-constexpr int PhaseCount = 4;
+constexpr int PhaseCount = static_cast<int>(Phase::Shutdown) + 1;
 Event<>& Hooks(Phase phase) {
     static Event<> events[PhaseCount];
     return events[static_cast<int>(phase)];

@@ -1,6 +1,8 @@
 #pragma once
-// Per-frame entry points for engine modules that live below the scene graph (web results,
+// Per-frame entry points for engine modules outside the scene graph (web results, tasks,
 // UI rebuilds, ...). The frame loop runs each phase's hooks in the order they were added.
+// Modules register lazily on first use; Player teardown runs Shutdown, then drops every
+// hook, so a module must forget its token in its Shutdown hook and register again later.
 #include <cstdint>
 #include <functional>
 
@@ -8,9 +10,11 @@ namespace zorvan::engine::FrameHooks {
 
 enum class Phase {
     EarlyUpdate,   // after the clocks advance, before Start/Update: hand I/O results to the main thread
+    Tasks,         // after Update, before LateUpdate: resume cooperative tasks
     AfterUpdates,  // after LateUpdate: per-frame work that sees every update of the frame
     Rebuild,       // UI layout and graphic rebuilds
     EndOfFrame,    // after pending destroys and scene loads
+    Shutdown,      // once, when the engine instance tears down
 };
 
 using Token = uint64_t;
