@@ -1,0 +1,39 @@
+#pragma once
+// The checked table of a bundle. Read verifies the whole file (BundleFormat.h) before it
+// returns, so nothing of a damaged bundle is ever handed out.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/BundleFormat.h"
+#include "engine/content/BundleSource.h"
+
+namespace zorvan::engine {
+
+struct BundleEntry {
+    std::string Path;
+    AssetType Type = AssetType::Bytes;
+    uint64_t Offset = 0;
+    uint64_t Size = 0;
+};
+
+struct BundleIndex {
+    std::string Name;
+    uint32_t Crc = 0;
+    uint64_t FileSize = 0;
+    std::vector<BundleEntry> Entries;  // ascending by path
+
+    // The entry of a lower-case path, or nullptr.
+    const BundleEntry* Find(std::string_view path) const;
+
+    // Throws BundleError saying what is wrong. expectedCrc 0 skips the comparison with the
+    // value the caller expects; the file's own CRC is always checked.
+    static BundleIndex Read(const BundleSource& source, uint32_t expectedCrc);
+};
+
+// Streams the CRC-32 the header holds over a bundle: every byte but the CRC field.
+uint32_t ComputeBundleCrc(const BundleSource& source);
+uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle);
+
+}  // namespace zorvan::engine

@@ -1,0 +1,73 @@
+#include "engine/content/BundleSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/content/BundleError.h"
+
+namespace zorvan::engine {
+namespace {
+
+class FileSource final : public BundleSource {
+public:
+    FileSource(int fd, uint64_t size, std::string path) : fd(fd), size(size), path(std::move(path)) {}
+    ~FileSource() override { close(fd); }
+
+    uint64_t Size() const override { return size; }
+
+    void Read(uint64_t offset, std::span<uint8_t> out) const override {
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw BundleError("cannot read bundle file " + path + ": " + std::strerror(errno));
+            if (n == 0) throw BundleError("bundle file " + path + " is shorter than expected");
+            done += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    int fd;
+    uint64_t size;
+    std::string path;
+};
+
+class MemorySource final : public BundleSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
+
+    uint64_t Size() const override { return bytes.size(); }
+
+    void Read(uint64_t offset, std::span<uint8_t> out) const override {
+        if (offset > bytes.size() || out.size() > bytes.size() - offset) throw BundleError("read past the end of the bundle");
+        std::memcpy(out.data(), bytes.data() + offset, out.size());
+    }
+
+    std::span<const uint8_t> Memory() const override { return bytes; }
+
+private:
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw BundleError("bundle file " + path + " is not a regular file");
+    }
+    return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size), path);
+}
+
+std::unique_ptr<BundleSource> BundleSource::FromBytes(std::vector<uint8_t> bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
+
+}  // namespace zorvan::engine
