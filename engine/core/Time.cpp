@@ -79,6 +79,12 @@ void Time::BeginFrame(double realNow) {
     state.frameCount++;
 }
 
+void Time::StartClock(double realNow) {
+    state.started = true;
+    state.lastRealNow = realNow;
+    state.unscaledTime = realNow;
+}
+
 void Time::ResetLevelTime() { state.levelLoadGameTime = state.gameTime; }
 
 void Time::Reset() { state = State{}; }

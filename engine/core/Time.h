@@ -25,6 +25,8 @@ public:
     // Engine side: the frame loop drives these.
     static void Install(std::shared_ptr<const Clock> clock);
     static const Clock& CurrentClock();
+    // The first frame's delta is measured from here.
+    static void StartClock(double realNow);
     static void BeginFrame(double realNow);
     static void ResetLevelTime();
     static void Reset();

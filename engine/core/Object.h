@@ -1,0 +1,109 @@
+#pragma once
+// Engine objects: instance ids and weak handles. A handle resolves to null once its object
+// is gone, so callers test liveness instead of keeping pointers that may dangle.
+// Engine objects belong to the main thread.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zorvan::engine {
+
+enum class HideFlags : uint32_t {
+    None = 0,
+    HideInHierarchy = 1,
+    DontSave = 2,
+    DontUnloadUnusedAsset = 4,
+    HideAndDontSave = 7,
+};
+constexpr HideFlags operator|(HideFlags a, HideFlags b) {
+    return static_cast<HideFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool HasFlag(HideFlags set, HideFlags flag) {
+    return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) == static_cast<uint32_t>(flag);
+}
+
+// Slot index and generation: a stale id never reaches the object that reused the slot.
+struct ObjectId {
+    uint32_t index = 0;  // 0 is never a live slot
+    uint32_t generation = 0;
+    bool operator==(const ObjectId&) const = default;
+};
+
+class Object {
+public:
+    Object();
+    explicit Object(std::string name);
+    // A copy gets the name and flags, and an identity of its own.
+    Object(const Object& other);
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    int GetInstanceID() const { return instanceId; }
+    ObjectId Id() const { return id; }
+    const std::string& Name() const { return name; }
+    void SetName(std::string value) { name = std::move(value); }
+    HideFlags GetHideFlags() const { return hideFlags; }
+    void SetHideFlags(HideFlags flags) { hideFlags = flags; }
+
+    // The live object behind an id, or null.
+    static Object* Find(ObjectId id);
+    // Number of live engine objects (tests use it to prove nothing leaks).
+    static size_t LiveCount();
+
+private:
+    void Register();
+
+    ObjectId id;
+    int instanceId = 0;
+    std::string name;
+    HideFlags hideFlags = HideFlags::None;
+};
+
+// A weak handle of no particular type. Remembers which types it may point at, so a
+// field visitor can re-point it without knowing the type.
+class ObjectRef {
+public:
+    Object* GetObject() const { return Object::Find(id); }
+    bool Alive() const { return GetObject() != nullptr; }
+    explicit operator bool() const { return Alive(); }
+    ObjectId Id() const { return id; }
+    // Points the handle at obj (null clears it); refused, returning false, for an object
+    // of another type.
+    bool Reset(Object* obj) {
+        if (obj && !accepts(obj)) return false;
+        id = obj ? obj->Id() : ObjectId{};
+        return true;
+    }
+    bool operator==(const ObjectRef& o) const { return id == o.id; }
+
+protected:
+    using Accepts = bool (*)(const Object*);
+    explicit ObjectRef(Accepts a) : accepts(a) {}
+
+private:
+    ObjectId id;
+    Accepts accepts;
+};
+
+template <typename T>
+class Ref : public ObjectRef {
+public:
+    Ref() : ObjectRef(&Accept) {}
+    Ref(T* obj) : ObjectRef(&Accept) { Reset(obj); }  // NOLINT: implicit by design
+    Ref(std::nullptr_t) : ObjectRef(&Accept) {}       // NOLINT
+
+    // Null once the object is gone.
+    T* Get() const { return static_cast<T*>(GetObject()); }
+    // A call through a dead handle is refused with an error, never undefined behaviour.
+    T* operator->() const {
+        T* p = Get();
+        if (!p) throw std::logic_error("the object behind this handle was destroyed");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+
+private:
+    static bool Accept(const Object* o) { return dynamic_cast<const T*>(o) != nullptr; }
+};
+
+}  // namespace zorvan::engine

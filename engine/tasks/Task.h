@@ -1,0 +1,211 @@
+#pragma once
+// Cooperative tasks: C++20 coroutines resumed once per frame, after Update (see
+// engine/core/Component.h for the frame order).
+//
+//   Task Blink(Node* n) { while (true) { n->SetActive(!n->ActiveSelf()); co_await WaitForSeconds(0.5f); } }
+//   StartTask(this, Blink(node));
+//
+// A task is lazy: made but not started, it does nothing. StartTask runs it at once up to its
+// first suspension. It can await NextFrame(), WaitForSeconds (scaled game time), a reusable
+// WaitForSecondsRealtime, WaitUntil(predicate), another Task (which starts at once; the parent
+// resumes in the same frame the child ends; an empty Task completes at once), or an engine
+// request (any object with IsDone(), polled each frame; `auto& r = co_await request;`).
+// `co_yield value` costs one frame; the value is ignored. A timed wait always lasts at least
+// until the next frame.
+//
+// A task started on a component stops when the component is destroyed or its node leaves
+// the active hierarchy (merely disabling the component does not stop it). Stopping destroys
+// the coroutine frames, so the destructors of their locals run. An exception that escapes a
+// nested task is rethrown in the awaiting one; one that escapes the root is logged.
+#include <concepts>
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace zorvan::engine {
+
+class Component;
+
+namespace detail {
+struct TaskRecord;
+enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Until, Poll };
+// Records what the innermost running task of a record waits for.
+void SetWait(TaskRecord* record, WaitKind kind, double until = 0);
+void SetWaitUntil(TaskRecord* record, const std::function<bool()>* predicate);
+void SetWaitPoll(TaskRecord* record, bool (*poll)(const void*), const void* target);
+void SetLeaf(TaskRecord* record, std::coroutine_handle<> leaf);
+double GameTimeNow();
+double RealTimeNow();
+}  // namespace detail
+
+template <typename T>
+concept Pollable = requires(T& t) {
+    { t.IsDone() } -> std::convertible_to<bool>;
+};
+template <typename T>
+concept PollablePointer = !Pollable<T> && requires(T& t) {
+    { t->IsDone() } -> std::convertible_to<bool>;
+};
+
+class Task {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    struct NextFrameAwaiter {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(Handle h) const noexcept { detail::SetWait(h.promise().record, detail::WaitKind::NextFrame); }
+        void await_resume() const noexcept {}
+    };
+
+    template <typename T>
+    struct PollAwaiter {
+        T& target;
+        bool await_ready() const { return Poll(&target); }
+        void await_suspend(Handle h) const noexcept { detail::SetWaitPoll(h.promise().record, &Poll, &target); }
+        T& await_resume() const noexcept { return target; }
+        static bool Poll(const void* p) {
+            T& t = *static_cast<T*>(const_cast<void*>(p));
+            if constexpr (Pollable<T>) return t.IsDone();
+            else return !t || t->IsDone();
+        }
+    };
+
+    struct promise_type {
+        detail::TaskRecord* record = nullptr;  // the root task's record, shared by nested tasks
+        std::coroutine_handle<> continuation;
+        std::exception_ptr error;
+
+        Task get_return_object() { return Task(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() const noexcept { return false; }
+            std::coroutine_handle<> await_suspend(Handle h) noexcept {
+                auto& p = h.promise();
+                if (!p.continuation) return std::noop_coroutine();
+                detail::SetLeaf(p.record, p.continuation);
+                return p.continuation;
+            }
+            void await_resume() const noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+        template <typename V>
+        NextFrameAwaiter yield_value(V&&) {
+            return {};
+        }
+        template <typename A>
+        decltype(auto) await_transform(A&& a) {
+            using T = std::remove_reference_t<A>;
+            if constexpr (Pollable<T> || PollablePointer<T>) return PollAwaiter<T>{a};
+            else return std::forward<A>(a);
+        }
+    };
+
+    Task() = default;
+    Task(Task&& o) noexcept : handle(std::exchange(o.handle, {})) {}
+    Task& operator=(Task&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            handle = std::exchange(o.handle, {});
+        }
+        return *this;
+    }
+    ~Task() { Reset(); }
+
+    bool Valid() const { return static_cast<bool>(handle); }
+    bool Done() const { return !handle || handle.done(); }
+
+    // Awaiting a task runs it as a nested task of the awaiting one.
+    bool await_ready() const noexcept { return Done(); }
+    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
+        auto& p = handle.promise();
+        p.continuation = parent;
+        p.record = parent.promise().record;
+        detail::SetLeaf(p.record, handle);
+        return handle;
+    }
+    void await_resume() {
+        if (handle && handle.promise().error) std::rethrow_exception(handle.promise().error);
+    }
+
+    // Engine side.
+    Handle Release() { return std::exchange(handle, {}); }
+
+private:
+    explicit Task(Handle h) : handle(h) {}
+    void Reset() {
+        if (handle) handle.destroy();
+        handle = {};
+    }
+    Handle handle;
+};
+
+inline Task::NextFrameAwaiter NextFrame() { return {}; }
+
+// Scaled game time.
+class WaitForSeconds {
+public:
+    explicit WaitForSeconds(float seconds) : seconds(seconds) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const noexcept {
+        detail::SetWait(h.promise().record, detail::WaitKind::GameTime, detail::GameTimeNow() + Sane(seconds));
+    }
+    void await_resume() const noexcept {}
+    static double Sane(float s) { return s > 0 && s < 1e30f ? s : (s >= 1e30f ? 1e300 : 0.0); }
+
+private:
+    float seconds;
+};
+
+// Real time, unaffected by the time scale. One object may serve many waits: each co_await
+// measures from its own start.
+class WaitForSecondsRealtime {
+public:
+    explicit WaitForSecondsRealtime(float seconds) : seconds(seconds) {}
+    float WaitTime() const { return seconds; }
+    void SetWaitTime(float value) { seconds = value; }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const noexcept {
+        detail::SetWait(h.promise().record, detail::WaitKind::RealTime,
+                        detail::RealTimeNow() + WaitForSeconds::Sane(seconds));
+    }
+    void await_resume() const noexcept {}
+
+private:
+    float seconds;
+};
+
+// Polled at once, then once per frame. A predicate that throws stops the task (logged).
+class WaitUntil {
+public:
+    explicit WaitUntil(std::function<bool()> predicate) : predicate(std::move(predicate)) {}
+    bool await_ready() const { return !predicate || predicate(); }
+    void await_suspend(Task::Handle h) const noexcept { detail::SetWaitUntil(h.promise().record, &predicate); }
+    void await_resume() const noexcept {}
+
+private:
+    std::function<bool()> predicate;
+};
+
+// Index and generation: a stale handle never reaches a recycled record.
+struct TaskHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    bool IsRunning() const;
+    bool operator==(const TaskHandle&) const = default;
+};
+
+// Runs the task to its first suspension. With an owner, the task stops with it; an owner
+// whose node is inactive refuses the task (logged, invalid handle).
+TaskHandle StartTask(Component* owner, Task task);
+inline TaskHandle StartTask(Task task) { return StartTask(nullptr, std::move(task)); }
+// From inside the task itself it takes effect at its next suspension.
+void StopTask(TaskHandle handle);
+void StopAllTasks(Component* owner);
+int RunningTaskCount();
+
+}  // namespace zorvan::engine
