@@ -48,7 +48,9 @@ Scheduler& scheduler() {
 void Release(TaskRecord& r) {
     Scheduler& s = scheduler();
     Task::Handle root = r.root;
-    r = TaskRecord{.generation = r.generation + 1};
+    const uint32_t generation = r.generation + 1;
+    r = TaskRecord{};
+    r.generation = generation;
     s.free.push_back(static_cast<uint32_t>(&r - &s.records[0]));
     --s.activeCount;
     if (root) root.destroy();  // destructors of the locals may start or stop other tasks

@@ -1,0 +1,291 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Instantiate.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Time.h"
+#include "engine/tasks/Task.h"
+#include "tests/support/PlayerFixture.h"
+
+using namespace zorvan::engine;
+using ::testing::ElementsAre;
+
+namespace {
+
+class Tasks : public zorvan::test::PlayerFixture {
+protected:
+    std::vector<std::string> log;
+    void SetUp() override { StartPlayer(); }
+};
+
+struct Owner : Component {};
+
+// Marks when the coroutine frame holding it is destroyed.
+struct Guard {
+    std::shared_ptr<bool> flag;
+    ~Guard() {
+        if (flag) *flag = true;
+    }
+};
+
+Task Frames(std::vector<std::string>& log, int n) {
+    for (int i = 0; i < n; ++i) {
+        log.push_back("frame " + std::to_string(Time::FrameCount()));
+        co_await NextFrame();
+    }
+    log.push_back("done");
+}
+
+TEST_F(Tasks, RunsToTheFirstSuspensionAtOnceThenOncePerFrame) {
+    TaskHandle h = StartTask(Frames(log, 2));
+    EXPECT_THAT(log, ElementsAre("frame 0"));
+    EXPECT_TRUE(h.IsRunning());
+    Step();
+    Step();
+    EXPECT_THAT(log, ElementsAre("frame 0", "frame 1", "done"));
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
+TEST_F(Tasks, LazyUntilStarted) {
+    Task t = Frames(log, 1);
+    Step();
+    EXPECT_TRUE(log.empty());
+}
+
+Task Timed(std::vector<std::string>& log, float seconds, bool realtime) {
+    if (realtime) co_await WaitForSecondsRealtime(seconds);
+    else co_await WaitForSeconds(seconds);
+    log.push_back("woke " + std::to_string(Time::FrameCount()));
+}
+
+TEST_F(Tasks, ScaledWaitsFreezeWithTimeScaleRealtimeWaitsDoNot) {
+    Time::SetTimeScale(0);
+    StartTask(Timed(log, 0.25f, false));
+    StartTask(Timed(log, 0.25f, true));
+    Step(10, 0.1);
+    EXPECT_THAT(log, ElementsAre("woke 3"));
+    Time::SetTimeScale(1);
+    Step(3, 0.1);
+    EXPECT_THAT(log, ElementsAre("woke 3", "woke 13"));
+}
+
+TEST_F(Tasks, ZeroAndInvalidWaitsLastOneFrame) {
+    for (float s : {0.f, -1.f, std::nanf("")}) {
+        log.clear();
+        StartTask(Timed(log, s, false));
+        EXPECT_TRUE(log.empty());
+        Step();
+        EXPECT_EQ(log.size(), 1u) << s;
+    }
+}
+
+Task ReusedWait(std::vector<std::string>& log, WaitForSecondsRealtime& wait) {
+    for (int i = 0; i < 3; ++i) {
+        co_await wait;
+        log.push_back(std::to_string(Time::FrameCount()));
+    }
+}
+
+TEST_F(Tasks, OneRealtimeWaitObjectServesManyWaits) {
+    WaitForSecondsRealtime wait(0.25f);
+    StartTask(ReusedWait(log, wait));
+    Step(12, 0.1);
+    EXPECT_THAT(log, ElementsAre("3", "6", "9"));
+}
+
+Task Until(std::vector<std::string>& log, bool& flag) {
+    co_await WaitUntil([&] { return flag; });
+    log.push_back("until " + std::to_string(Time::FrameCount()));
+}
+
+TEST_F(Tasks, WaitUntilPollsAtOnceThenEachFrame) {
+    bool flag = true;
+    StartTask(Until(log, flag));
+    EXPECT_THAT(log, ElementsAre("until 0"));
+    flag = false;
+    StartTask(Until(log, flag));
+    Step(2);
+    flag = true;
+    Step();
+    EXPECT_THAT(log, ElementsAre("until 0", "until 3"));
+}
+
+Task Child(std::vector<std::string>& log, int frames, bool fail) {
+    log.push_back("child start");
+    for (int i = 0; i < frames; ++i) co_await NextFrame();
+    if (fail) throw std::runtime_error("child failed");
+    log.push_back("child end " + std::to_string(Time::FrameCount()));
+}
+
+Task Parent(std::vector<std::string>& log, int frames, bool fail) {
+    co_await Child(log, frames, fail);
+    log.push_back("parent resumed " + std::to_string(Time::FrameCount()));
+    co_await Task{};  // an empty task completes at once
+    log.push_back("after empty");
+}
+
+TEST_F(Tasks, NestedTaskStartsAtOnceAndParentResumesTheSameFrame) {
+    StartTask(Parent(log, 2, false));
+    EXPECT_THAT(log, ElementsAre("child start"));
+    Step(2);
+    EXPECT_THAT(log, ElementsAre("child start", "child end 2", "parent resumed 2", "after empty"));
+    log.clear();
+    StartTask(Parent(log, 0, false));
+    EXPECT_THAT(log, ElementsAre("child start", "child end 2", "parent resumed 2", "after empty"));
+}
+
+Task Catching(std::vector<std::string>& log) {
+    try {
+        co_await Child(log, 1, true);
+    } catch (const std::runtime_error& e) {
+        log.push_back(std::string("caught ") + e.what());
+    }
+}
+
+TEST_F(Tasks, ExceptionsReachTheAwaitingTaskOrTheLog) {
+    StartTask(Catching(log));
+    Step();
+    EXPECT_THAT(log, ElementsAre("child start", "caught child failed"));
+    LogCapture capture;
+    StartTask(Parent(log, 1, true));
+    Step();
+    EXPECT_TRUE(capture.Contains(LogLevel::Exception, "child failed"));
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
+Task Guarded(std::shared_ptr<bool> freed, int& resumes) {
+    Guard g{freed};
+    while (true) {
+        co_await NextFrame();
+        ++resumes;
+    }
+}
+
+TEST_F(Tasks, TasksStopWithTheirOwnerAndFreeTheirLocals) {
+    struct Case {
+        const char* name;
+        std::function<void(Node*, Owner*)> act;
+        bool stops;
+        int resumes;  // Destroy waits for the end of the frame, so the task runs once more
+    } cases[] = {
+        {"destroyed", [](Node* n, Owner*) { Destroy(n); }, true, 2},
+        {"destroyed at once", [](Node* n, Owner*) { DestroyImmediate(n); }, true, 1},
+        {"deactivated", [](Node* n, Owner*) { n->SetActive(false); }, true, 1},
+        {"parent deactivated", [](Node* n, Owner*) { n->Parent()->SetActive(false); }, true, 1},
+        {"component disabled", [](Node*, Owner* o) { o->SetEnabled(false); }, false, 3},
+        {"StopAllTasks", [](Node*, Owner* o) { StopAllTasks(o); }, true, 1},
+    };
+    for (const auto& c : cases) {
+        Node* parent = Node::Create("parent");
+        Node* n = Node::Create("n", parent);
+        auto* owner = n->AddComponent<Owner>();
+        auto freed = std::make_shared<bool>(false);
+        int resumes = 0;
+        TaskHandle h = StartTask(owner, Guarded(freed, resumes));
+        Step();
+        EXPECT_EQ(resumes, 1) << c.name;
+        c.act(n, owner);
+        Step(2);
+        EXPECT_EQ(*freed, c.stops) << c.name;
+        EXPECT_EQ(h.IsRunning(), !c.stops) << c.name;
+        EXPECT_EQ(resumes, c.resumes) << c.name;
+        StopTask(h);
+        EXPECT_TRUE(*freed) << c.name;
+        DestroyImmediate(parent);
+    }
+}
+
+Task Holds(Guard) { co_await NextFrame(); }
+
+TEST_F(Tasks, InactiveOwnerRefusesTheTask) {
+    Node* n = Node::Create("n");
+    auto* owner = n->AddComponent<Owner>();
+    n->SetActive(false);
+    LogCapture capture;
+    auto freed = std::make_shared<bool>(false);
+    EXPECT_FALSE(StartTask(owner, Holds(Guard{freed})).IsRunning());
+    EXPECT_TRUE(*freed);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "inactive"));
+}
+
+Task StopsItself(TaskHandle* self, std::shared_ptr<bool> freed, std::vector<std::string>& log) {
+    Guard g{freed};
+    co_await NextFrame();
+    StopTask(*self);
+    log.push_back("still running until the next suspension");
+    co_await NextFrame();
+    log.push_back("never");
+}
+
+TEST_F(Tasks, StopFromInsideTakesEffectAtTheNextSuspension) {
+    TaskHandle self;
+    auto freed = std::make_shared<bool>(false);
+    self = StartTask(StopsItself(&self, freed, log));
+    Step(3);
+    EXPECT_THAT(log, ElementsAre("still running until the next suspension"));
+    EXPECT_TRUE(*freed);
+}
+
+TEST_F(Tasks, StaleHandleDoesNotReachARecycledRecord) {
+    TaskHandle first = StartTask(Frames(log, 1));
+    Step();
+    EXPECT_FALSE(first.IsRunning());
+    TaskHandle second = StartTask(Frames(log, 5));
+    EXPECT_EQ(second.index, first.index);
+    StopTask(first);
+    EXPECT_TRUE(second.IsRunning());
+}
+
+struct FakeRequest {
+    int polls = 0;
+    int doneAfter = 0;
+    bool IsDone() { return ++polls > doneAfter; }
+};
+
+Task AwaitRequest(std::vector<std::string>& log, FakeRequest& request, std::shared_ptr<FakeRequest> shared) {
+    FakeRequest& r = co_await request;
+    log.push_back("request " + std::to_string(r.polls) + " at " + std::to_string(Time::FrameCount()));
+    co_await shared;
+    log.push_back("shared at " + std::to_string(Time::FrameCount()));
+}
+
+TEST_F(Tasks, EngineRequestsArePolledEachFrame) {
+    FakeRequest request{.doneAfter = 2};
+    auto shared = std::make_shared<FakeRequest>(FakeRequest{.doneAfter = 1});
+    StartTask(AwaitRequest(log, request, shared));
+    Step(3);
+    EXPECT_THAT(log, ElementsAre("request 3 at 2", "shared at 3"));
+}
+
+Task Yields(std::vector<std::string>& log) {
+    co_yield 42;
+    log.push_back("after yield " + std::to_string(Time::FrameCount()));
+}
+
+TEST_F(Tasks, YieldedValuesCostOneFrame) {
+    StartTask(Yields(log));
+    EXPECT_TRUE(log.empty());
+    Step();
+    EXPECT_THAT(log, ElementsAre("after yield 1"));
+}
+
+TEST(TasksTeardown, PlayerTeardownFreesEveryTaskFrame) {
+    auto freed = std::make_shared<bool>(false);
+    int resumes = 0;
+    {
+        zorvan::engine::Player player(std::make_shared<ManualClock>());
+        player.Start();
+        StartTask(Guarded(freed, resumes));
+        player.Frame();
+    }
+    EXPECT_TRUE(*freed);
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
+}  // namespace
