@@ -1,0 +1,7 @@
+#include "src/utils/UtilsExtendCollections.h"
+
+namespace zorvan::UtilsExtend {
+
+void empty() {}
+
+}  // namespace zorvan::UtilsExtend
