@@ -1,0 +1,51 @@
+#include "engine/ui/MeshBuilder.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace zorvan::engine {
+namespace {
+
+void CheckIndex(int index, int count) {
+    if (index < 0 || index >= count)
+        throw std::out_of_range("MeshBuilder: vertex " + std::to_string(index) + " of " + std::to_string(count));
+}
+
+}  // namespace
+
+void MeshBuilder::Clear() {
+    vertices.clear();
+    indices.clear();
+}
+
+void MeshBuilder::AddVert(Vector3 position, Color32 color, Vector4 uv0) {
+    UIVertex v;
+    v.position = position;
+    v.color = color;
+    v.uv0 = uv0;
+    vertices.push_back(v);
+}
+
+void MeshBuilder::AddTriangle(int a, int b, int c) {
+    for (int i : {a, b, c}) CheckIndex(i, CurrentVertCount());
+    indices.insert(indices.end(), {a, b, c});
+}
+
+void MeshBuilder::AddUIVertexQuad(const std::array<UIVertex, 4>& quad) {
+    int start = CurrentVertCount();
+    for (const UIVertex& v : quad) vertices.push_back(v);
+    AddTriangle(start, start + 1, start + 2);
+    AddTriangle(start + 2, start + 3, start);
+}
+
+const UIVertex& MeshBuilder::GetVertex(int index) const {
+    CheckIndex(index, CurrentVertCount());
+    return vertices[static_cast<size_t>(index)];
+}
+
+void MeshBuilder::SetVertex(int index, const UIVertex& vertex) {
+    CheckIndex(index, CurrentVertCount());
+    vertices[static_cast<size_t>(index)] = vertex;
+}
+
+}  // namespace zorvan::engine

@@ -1,0 +1,35 @@
+#pragma once
+// Collects the vertices and triangles a graphic emits while its mesh is rebuilt.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ui/UIVertex.h"
+
+namespace zorvan::engine {
+
+class MeshBuilder {
+public:
+    void Clear();
+    int CurrentVertCount() const { return static_cast<int>(vertices.size()); }
+    int CurrentIndexCount() const { return static_cast<int>(indices.size()); }
+
+    void AddVert(const UIVertex& vertex) { vertices.push_back(vertex); }
+    void AddVert(Vector3 position, Color32 color, Vector4 uv0);
+    // Throws std::out_of_range for an index that names no vertex.
+    void AddTriangle(int a, int b, int c);
+    // Four corners in order around the quad; two triangles (0, 1, 2) and (2, 3, 0).
+    void AddUIVertexQuad(const std::array<UIVertex, 4>& quad);
+    // Throws std::out_of_range.
+    const UIVertex& GetVertex(int index) const;
+    void SetVertex(int index, const UIVertex& vertex);
+
+    const std::vector<UIVertex>& Vertices() const { return vertices; }
+    const std::vector<int32_t>& Indices() const { return indices; }
+
+private:
+    std::vector<UIVertex> vertices;
+    std::vector<int32_t> indices;
+};
+
+}  // namespace zorvan::engine

@@ -1,0 +1,73 @@
+#pragma once
+// The layout rectangle of a UI node. The node keeps the transform; this component adds
+// anchors (fractions of the parent rectangle), a pivot and a size delta. The anchored
+// position is the pivot's offset from the anchor reference point, read from and written to
+// the node's local position, so moving the node moves the rectangle and the other way round.
+// When a rectangle changes size, children keep their anchored positions (stretched ones also
+// resize) and every component of each resized node hears OnRectTransformDimensionsChange.
+#include <array>
+
+#include "engine/core/Component.h"
+#include "engine/core/Rect.h"
+#include "engine/core/Vector.h"
+
+namespace zorvan::engine {
+
+class RectTransform final : public Component {
+public:
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+    enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+    RectTransform() = default;
+    RectTransform(const RectTransform& other) = default;
+
+    Vector2 AnchorMin() const { return anchorMin; }
+    void SetAnchorMin(Vector2 value);
+    Vector2 AnchorMax() const { return anchorMax; }
+    void SetAnchorMax(Vector2 value);
+    Vector2 Pivot() const { return pivot; }
+    void SetPivot(Vector2 value);
+    Vector2 SizeDelta() const { return sizeDelta; }
+    void SetSizeDelta(Vector2 value);
+    Vector2 AnchoredPosition() const;
+    void SetAnchoredPosition(Vector2 value);
+    Vector3 AnchoredPosition3D() const;
+    void SetAnchoredPosition3D(Vector3 value);
+    // Lower-left corner relative to the lower-left anchor, and upper-right against upper-right.
+    Vector2 OffsetMin() const { return AnchoredPosition() - Vector2::Scale(sizeDelta, pivot); }
+    void SetOffsetMin(Vector2 value);
+    Vector2 OffsetMax() const { return AnchoredPosition() + Vector2::Scale(sizeDelta, Vector2::One() - pivot); }
+    void SetOffsetMax(Vector2 value);
+
+    // In the node's local space: the pivot is the origin.
+    Rect GetRect() const;
+    // Lower-left, upper-left, upper-right, lower-right.
+    std::array<Vector3, 4> GetLocalCorners() const;
+    std::array<Vector3, 4> GetWorldCorners() const;
+
+    // Sets the size along one axis, keeping the anchors.
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // Anchors to one parent edge, inset from it, with the given size along that axis.
+    void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
+
+    // The rectangle of the parent node, or null when the parent has none.
+    RectTransform* ParentRect() const;
+    // Size of the parent rectangle; zero without one.
+    Vector2 ParentSize() const;
+
+    void VisitFields(FieldVisitor& visitor) override;
+
+private:
+    Vector2 AnchorReference(Rect parentRect) const;
+    // Applies a change of this rectangle, keeping the children's anchored positions.
+    template <typename Change>
+    void ChangeRect(Change&& change);
+    void ParentRectChanged(Rect oldParent, Rect newParent);
+
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 sizeDelta{100.f, 100.f};
+};
+
+}  // namespace zorvan::engine
