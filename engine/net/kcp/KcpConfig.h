@@ -18,7 +18,7 @@ struct KcpConfig {
     // Slow start and congestion avoidance; off sends up to the send and remote windows.
     bool CongestionWindow = true;
     uint32_t SendWindow = 32;      // segments; 1..65535
-    uint32_t ReceiveWindow = 128;  // segments; 128..65535 (a message has up to 127 fragments)
+    uint32_t ReceiveWindow = 128;  // segments; up to 65535, below 128 counts as 128 (a message has up to 127 fragments)
     uint32_t Mtu = 1400;           // bytes per datagram, headers included; 50..65507
     // A segment sent this many times without an ack marks the session dead.
     uint32_t DeadLink = 20;
