@@ -1,0 +1,88 @@
+#include "src/net/Compress.h"
+
+#include <stdexcept>
+
+#include "engine/codec/Base64.h"
+#include "engine/codec/Gzip.h"
+#include "engine/core/Log.h"
+
+namespace zorvan {
+
+namespace codec = engine::codec;
+
+Bytes Compress::CompressPayload(std::span<const uint8_t> plain) {
+    if (plain.size() >= CompressThreshold) {
+        Bytes packed = CompressData(plain);
+        if (packed.size() < plain.size()) {
+            packed.insert(packed.begin(), FlagCompress);
+            return packed;
+        }
+    }
+    Bytes out;
+    out.reserve(plain.size() + 1);
+    out.push_back(FlagNone);
+    out.insert(out.end(), plain.begin(), plain.end());
+    return out;
+}
+
+std::string Compress::StripFlagInto(std::span<const uint8_t> data, Bytes& out, size_t maxDecompressed) {
+    if (data.empty() || (data[0] != FlagNone && data[0] != FlagCompress)) {
+        out.assign(data.begin(), data.end());
+        return {};
+    }
+    if (data[0] == FlagNone) {
+        out.assign(data.begin() + 1, data.end());
+        return {};
+    }
+    try {
+        out.clear();
+        codec::Gzip::Decoder decoder(maxDecompressed);
+        decoder.Feed(data.subspan(1), out);
+        decoder.Finish();
+        return {};
+    } catch (const std::exception& e) {
+        out.clear();
+        return e.what();
+    }
+}
+
+Bytes Compress::StripFlag(std::span<const uint8_t> data) {
+    Bytes out;
+    const std::string error = StripFlagInto(data, out);
+    if (error.empty()) return out;
+    engine::Log::Error("compressed message is not valid gzip, delivered as received: " + error);
+    return Bytes(data.begin(), data.end());
+}
+
+Bytes Compress::CompressData(std::span<const uint8_t> data) {
+    try {
+        return codec::Gzip::Compress(data);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+Bytes Compress::Decompress(std::span<const uint8_t> data, size_t maxDecompressed) {
+    try {
+        return codec::Gzip::Decompress(data, maxDecompressed);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+std::string Compress::CompressString(const std::string& str) {
+    return codec::Base64::Encode(CompressData(codec::AsBytes(str)));
+}
+
+std::string Compress::DecompressString(const std::string& str) {
+    return codec::ToString(Decompress(codec::Base64::Decode(str)));
+}
+
+Bytes Compress::Slice(std::span<const uint8_t> src, size_t offset) {
+    if (offset > src.size())
+        throw std::out_of_range("slice offset " + std::to_string(offset) + " is past an array of " +
+                                std::to_string(src.size()) + " bytes");
+    return Bytes(src.begin() + static_cast<long>(offset), src.end());
+}
+
+}  // namespace zorvan

@@ -1,0 +1,155 @@
+#include "src/net/FrameReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "src/net/Compress.h"
+#include "src/net/PayloadCipher.h"
+
+namespace zorvan {
+
+namespace {
+
+using NetFrame::HeaderLength;
+using NetFrame::MaxPacketDataLength;
+using NetFrame::ReadInt32;
+using NetFrame::TCPDataLen;
+
+FrameScan Fault(FrameFault fault, size_t offset, int32_t length, std::string detail = {}) {
+    FrameScan scan;
+    scan.ok = false;
+    scan.fault = fault;
+    scan.offset = offset;
+    scan.length = length;
+    scan.detail = std::move(detail);
+    return scan;
+}
+
+bool LengthInRange(int32_t length) {
+    // One unsigned comparison covers both ends: below 4 wraps around to a huge value.
+    return static_cast<uint32_t>(length) - 4u <= static_cast<uint32_t>(MaxPacketDataLength - 4);
+}
+
+// Decrypted message bytes of one TCP payload into out.
+FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptions& options, Bytes& out,
+                            std::string& detail) {
+    if (payload.empty()) {
+        out.clear();
+        return FrameFault::None;
+    }
+    if (!options.needCode) {
+        detail = Compress::StripFlagInto(payload, out, options.maxDecompressed);
+        return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
+    }
+    // Socket threads are few and long-lived, so one scratch array each stays warm.
+    thread_local Bytes plain;
+    detail = PayloadCipher::DecryptInto(payload, options.keys, plain);
+    if (!detail.empty()) return FrameFault::DecryptFailed;
+    detail = Compress::StripFlagInto(plain, out, options.maxDecompressed);
+    return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
+}
+
+// Moves the unread tail to the buffer start.
+int KeepTail(std::span<uint8_t> buffer, size_t index, size_t total) {
+    const size_t remain = total - index;
+    if (remain > 0 && index > 0) std::memmove(buffer.data(), buffer.data() + index, remain);
+    return static_cast<int>(remain);
+}
+
+}  // namespace
+
+std::string FrameScan::Describe() const {
+    const std::string at = "frame at byte " + std::to_string(offset) + ": ";
+    switch (fault) {
+    case FrameFault::None: return {};
+    case FrameFault::NotCurrent: return "the connection closed during frame extraction";
+    case FrameFault::BadCount: return "byte count " + std::to_string(length) + " does not fit the receive buffer";
+    case FrameFault::BadLength:
+        return at + "length " + std::to_string(length) + " is outside 4.." + std::to_string(MaxPacketDataLength);
+    case FrameFault::DecryptFailed: return at + "payload did not decrypt: " + detail;
+    case FrameFault::BadGzip: return at + "compressed body is not valid gzip: " + detail;
+    }
+    return {};
+}
+
+FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const PayloadOptions& options, FrameSink& sink,
+                     int32_t connectionVersion) {
+    if (!sink.IsCurrent()) return Fault(FrameFault::NotCurrent, 0, 0);
+    if (totalCount < 0 || totalCount > static_cast<int64_t>(buffer.size()))
+        return Fault(FrameFault::BadCount, 0, static_cast<int32_t>(std::clamp<int64_t>(totalCount, INT32_MIN, INT32_MAX)));
+    const auto total = static_cast<size_t>(totalCount);
+    FrameScan scan;
+    size_t index = 0;
+    while (index < total) {
+        if (!sink.IsCurrent()) return Fault(FrameFault::NotCurrent, index, 0);
+        if (total - index < static_cast<size_t>(TCPDataLen)) break;
+        const int32_t length = ReadInt32(buffer.data() + index);
+        if (!LengthInRange(length)) return Fault(FrameFault::BadLength, index, length);
+        const size_t frameSize = static_cast<size_t>(length) + TCPDataLen;
+        if (total - index < frameSize) break;
+        const int32_t msgId = ReadInt32(buffer.data() + index + TCPDataLen);
+        if (msgId == NetFrame::heartBeatId) sink.AcknowledgeHeartbeat();
+
+        ReceiveData* record = ReceiveData::GetOne();
+        std::string detail;
+        const FrameFault fault = DecodeTcpPayload(
+            std::span<const uint8_t>(buffer.data() + index + HeaderLength, frameSize - HeaderLength), options,
+            record->data, detail);
+        if (fault != FrameFault::None) {
+            record->Return();
+            return Fault(fault, index, length, std::move(detail));
+        }
+        if (!sink.IsCurrent()) {
+            record->Return();
+            return Fault(FrameFault::NotCurrent, index, length);
+        }
+        record->MsgId = msgId;
+        record->ConnectionVersion = connectionVersion;
+        sink.Deliver(record);
+        ++scan.frames;
+        index += frameSize;
+    }
+    scan.remain = KeepTail(buffer, index, total);
+    return scan;
+}
+
+FrameScan ReadUdpBuffer(std::span<uint8_t> buffer, int64_t totalCount, const PayloadOptions& options,
+                        FrameSink& sink, int32_t connectionVersion) {
+    if (totalCount < 0 || totalCount > static_cast<int64_t>(buffer.size()))
+        return Fault(FrameFault::BadCount, 0, static_cast<int32_t>(std::clamp<int64_t>(totalCount, INT32_MIN, INT32_MAX)));
+    const auto total = static_cast<size_t>(totalCount);
+    FrameScan scan;
+    size_t p = 0;
+    while (p < total) {
+        if (total - p < static_cast<size_t>(HeaderLength)) break;
+        const int32_t length = ReadInt32(buffer.data() + p);
+        if (length <= 0) {
+            ++p;  // resynchronise one byte at a time
+            continue;
+        }
+        if (!LengthInRange(length)) return Fault(FrameFault::BadLength, p, length);
+        const size_t frameSize = static_cast<size_t>(length) + TCPDataLen;
+        if (total - p < frameSize) break;
+
+        ReceiveData* record = ReceiveData::GetOne();
+        const std::span<const uint8_t> payload(buffer.data() + p + HeaderLength, frameSize - HeaderLength);
+        if (options.needCode && !payload.empty()) {
+            const std::string error = PayloadCipher::DecryptInto(payload, options.keys, record->data);
+            // Delivered with no data: handlers rely on seeing the message id.
+            if (!error.empty()) engine::Log::Error("decrypt failed: " + error);
+        } else {
+            record->data.assign(payload.begin(), payload.end());
+        }
+        record->MsgId = ReadInt32(buffer.data() + p + TCPDataLen);
+        record->ConnectionVersion = connectionVersion;
+        sink.Deliver(record);
+        ++scan.frames;
+        p += frameSize;
+    }
+    scan.remain = KeepTail(buffer, p, total);
+    return scan;
+}
+
+}  // namespace zorvan

@@ -1,0 +1,56 @@
+#include "src/net/NetSettings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+namespace zorvan {
+
+namespace {
+
+std::array<uint8_t, 8> EightBytes(const std::string& text, const char* what) {
+    if (text.size() != 8)
+        throw std::invalid_argument(std::string("the DES ") + what + " must be 8 bytes, got " +
+                                    std::to_string(text.size()));
+    std::array<uint8_t, 8> out{};
+    std::copy(text.begin(), text.end(), out.begin());
+    return out;
+}
+
+std::mutex keysMutex;
+std::shared_ptr<const CipherKeys> keys;
+std::atomic<size_t> maxDecompressed{NetSettings::DefaultMaxDecompressedBytes};
+
+}  // namespace
+
+CipherKeys CipherKeys::FromText(const std::string& key, const std::string& iv) {
+    return CipherKeys{EightBytes(key, "key"), EightBytes(iv, "IV")};
+}
+
+namespace NetSettings {
+
+void SetKeys(const std::string& key, const std::string& iv) {
+    auto next = std::make_shared<const CipherKeys>(CipherKeys::FromText(key, iv));
+    std::lock_guard lock(keysMutex);
+    keys = std::move(next);
+}
+
+std::shared_ptr<const CipherKeys> Keys() {
+    std::lock_guard lock(keysMutex);
+    return keys;
+}
+
+void ClearKeys() {
+    std::lock_guard lock(keysMutex);
+    keys.reset();
+}
+
+void SetMaxDecompressedBytes(size_t bytes) {
+    maxDecompressed.store(bytes == 0 ? DefaultMaxDecompressedBytes : bytes, std::memory_order_relaxed);
+}
+
+size_t MaxDecompressedBytes() { return maxDecompressed.load(std::memory_order_relaxed); }
+
+}  // namespace NetSettings
+}  // namespace zorvan
