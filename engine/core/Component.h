@@ -9,7 +9,7 @@
 //  Start      once, before the first Update, in the frame's start phase of the first frame
 //             in which it is enabled and active; never for one that is never enabled.
 //             Components created inside Start start in the same phase.
-//  Update     each frame, enabled components on active nodes, in the order they were enabled.
+//  Update     each frame, enabled components on active nodes, in the order they started.
 //  LateUpdate after every Update and the frame's task resumptions.
 //  OnDisable  on SetEnabled(false), on deactivation of the node or an ancestor, and before
 //             OnDestroy.
@@ -29,6 +29,7 @@
 //
 //  Lifecycle methods are public so that AddComponent<T> can see which ones T overrides; only
 //  those join the per-frame lists.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -45,12 +46,26 @@ namespace detail {
 class World;
 }
 
+class Component;
+
+// Per-frame entry points a type overrides and how to copy it; computed by AddComponent<T>.
+struct ComponentTraits {
+    uint8_t overrides = 0;
+    std::unique_ptr<Component> (*clone)(const Component&) = nullptr;  // null: not copyable
+};
+inline constexpr ComponentTraits NoComponentTraits{};
+
 class Component : public Object {
 public:
     Component() = default;
     // A copy shares no identity, node or lifecycle state with the original.
     Component(const Component& other) : Object(other), enabled(other.enabled) {}
     ~Component() override;
+
+    // Components come from per-size slabs: components made one after another sit side by
+    // side, so the per-frame loops walk memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Node* GetNode() const { return node; }
     bool Enabled() const { return enabled; }
@@ -86,36 +101,34 @@ public:
     virtual void OnBecameInvisible() {}
     virtual void OnValidate() {}
 
-    // Per-frame entry points a type overrides; computed by AddComponent<T>.
     enum Overrides : uint8_t { UpdateBit = 1, LateUpdateBit = 2, FixedUpdateBit = 4 };
-    using CloneFn = std::unique_ptr<Component> (*)(const Component&);
-    struct Traits {
-        uint8_t overrides = 0;
-        CloneFn clone = nullptr;  // null for types that cannot be copied
-    };
+    using Traits = ComponentTraits;
     template <typename T>
     static constexpr Traits TraitsOf();
+    template <typename T>
+    static constexpr Traits TraitsFor = TraitsOf<T>();
     // A new component of type T, ready for Node::AddComponent (registries, prefab readers).
     template <typename T, typename... Args>
     static std::unique_ptr<Component> Create(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
-        c->traits = TraitsOf<T>();
+        c->traits = &TraitsFor<T>;
         return c;
     }
-    const Traits& GetTraits() const { return traits; }
+    const Traits& GetTraits() const { return *traits; }
 
 private:
     friend class Node;
     friend class detail::World;
 
+    // Kept small: a component's own fields should share its first cache line.
     Node* node = nullptr;
-    Traits traits;
-    bool enabled = true;
-    bool awoken = false;
-    bool live = false;  // OnEnable delivered, OnDisable not yet
-    bool started = false;
-    bool destroying = false;
+    const Traits* traits = &NoComponentTraits;
     int32_t slots[3] = {-1, -1, -1};  // positions in the per-frame lists
+    bool enabled : 1 = true;
+    bool awoken : 1 = false;
+    bool live : 1 = false;  // OnEnable delivered, OnDisable not yet
+    bool started : 1 = false;
+    bool destroying : 1 = false;
 };
 
 // Told when a component leaves the active hierarchy or is destroyed (tasks stop with it).

@@ -148,7 +148,7 @@ namespace zorvan::engine {
 template <typename T, typename... Args>
 T* Node::AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    component->traits = Component::TraitsOf<T>();
+    component->traits = &Component::TraitsFor<T>;
     return static_cast<T*>(Attach(std::move(component)));
 }
 

@@ -9,6 +9,7 @@ namespace {
 struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
+    std::string name;
 };
 
 struct Registry {
@@ -25,11 +26,14 @@ Registry& registry() {
 
 }  // namespace
 
-Object::Object() { Register(); }
-Object::Object(std::string n) : name(std::move(n)) { Register(); }
-Object::Object(const Object& other) : name(other.name), hideFlags(other.hideFlags) { Register(); }
+Object::Object() { Register({}); }
+Object::Object(std::string n) { Register(std::move(n)); }
+Object::Object(const Object& other) : hideFlags(other.hideFlags) { Register(other.Name()); }
 
-void Object::Register() {
+const std::string& Object::Name() const { return registry().slots[id.index].name; }
+void Object::SetName(std::string value) { registry().slots[id.index].name = std::move(value); }
+
+void Object::Register(std::string name) {
     Registry& r = registry();
     uint32_t index;
     if (!r.free.empty()) {
@@ -40,6 +44,7 @@ void Object::Register() {
         r.slots.emplace_back();
     }
     r.slots[index].object = this;
+    r.slots[index].name = std::move(name);
     id = ObjectId{index, r.slots[index].generation};
     instanceId = r.nextInstanceId++;
     ++r.live;
@@ -49,6 +54,7 @@ Object::~Object() {
     Registry& r = registry();
     Slot& slot = r.slots[id.index];
     slot.object = nullptr;
+    slot.name = std::string();
     ++slot.generation;
     r.free.push_back(id.index);
     --r.live;

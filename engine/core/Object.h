@@ -40,8 +40,8 @@ public:
 
     int GetInstanceID() const { return instanceId; }
     ObjectId Id() const { return id; }
-    const std::string& Name() const { return name; }
-    void SetName(std::string value) { name = std::move(value); }
+    const std::string& Name() const;
+    void SetName(std::string value);
     HideFlags GetHideFlags() const { return hideFlags; }
     void SetHideFlags(HideFlags flags) { hideFlags = flags; }
 
@@ -51,11 +51,12 @@ public:
     static size_t LiveCount();
 
 private:
-    void Register();
+    void Register(std::string name);
 
+    // Names live in the registry beside the slot: the object itself stays small, so a
+    // component's own fields share its first cache line.
     ObjectId id;
     int instanceId = 0;
-    std::string name;
     HideFlags hideFlags = HideFlags::None;
 };
 

@@ -77,12 +77,17 @@ void World::Refresh(Component& c) {
 
 void World::Enter(Component& c) {
     c.live = true;
+    if (c.started) Join(c);
+    else pendingStarts.push_back(c.Id());
+}
+
+// Only started components sit in the per-frame lists, so the loops test nothing else.
+void World::Join(Component& c) {
     for (int list = 0; list < ListCount; ++list) {
-        if (!(c.traits.overrides & (1u << list))) continue;
+        if (!(c.traits->overrides & (1u << list)) || c.slots[list] >= 0) continue;
         c.slots[list] = static_cast<int32_t>(lists[list].size());
         lists[list].push_back(&c);
     }
-    if (!c.started) pendingStarts.push_back(c.Id());
 }
 
 void World::Leave(Component& c) {
@@ -95,8 +100,7 @@ void World::Remove(List list, Component& c) {
     if (slot < 0) return;
     lists[list][static_cast<size_t>(slot)] = nullptr;
     c.slots[list] = -1;
-    ++holes[list];
-    if (running == 0) Compact(list);
+    ++holes[list];  // compacted after the list's next run: removing many stays linear
 }
 
 void World::Compact(List list) {
@@ -122,6 +126,7 @@ void World::RunStarts() {
             if (!c || !c->live || c->started || c->destroying) continue;
             c->started = true;
             Guarded([&] { c->Start(); });
+            if (Object::Find(id) && c->live) Join(*c);
         }
         batch.clear();
     }
@@ -129,20 +134,36 @@ void World::RunStarts() {
     if (batch.capacity() > pendingStarts.capacity()) pendingStarts.swap(batch);
 }
 
+namespace {
+
+// One try block around the whole loop keeps the per-call cost at a plain virtual call; a
+// throwing component is logged and the loop goes on with the next one.
+template <void (Component::*Method)()>
+void RunList(std::vector<Component*>& v) {
+    const size_t n = v.size();
+    size_t i = 0;
+    while (i < n) {
+        try {
+            for (; i < n; ++i)
+                if (Component* c = v[i]) (c->*Method)();
+        } catch (const std::exception& e) {
+            Log::Exception(e);
+            ++i;
+        } catch (...) {
+            Log::Error("unknown exception in a component callback");
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
 void World::Run(List list) {
     ++running;
-    auto& v = lists[list];
-    const size_t n = v.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = v[i];
-        if (!c || !c->started) continue;
-        Guarded([&] {
-            switch (list) {
-                case UpdateList: c->Update(); break;
-                case LateUpdateList: c->LateUpdate(); break;
-                default: c->FixedUpdate(); break;
-            }
-        });
+    switch (list) {
+        case UpdateList: RunList<&Component::Update>(lists[list]); break;
+        case LateUpdateList: RunList<&Component::LateUpdate>(lists[list]); break;
+        default: RunList<&Component::FixedUpdate>(lists[list]); break;
     }
     if (--running == 0)
         for (int l = 0; l < ListCount; ++l) Compact(static_cast<List>(l));
@@ -284,10 +305,10 @@ std::unique_ptr<Node> World::Clone(const Node& original, std::vector<std::pair<O
     copies.emplace_back(original.Id(), copy.get());
     for (const auto& c : original.components) {
         if (c->destroying) continue;
-        if (!c->traits.clone)
+        if (!c->traits->clone)
             throw std::logic_error("component " + std::string(typeid(*c).name()) + " on \"" + original.Name() +
                                    "\" cannot be copied");
-        std::unique_ptr<Component> cc = c->traits.clone(*c);
+        std::unique_ptr<Component> cc = c->traits->clone(*c);
         cc->traits = c->traits;
         cc->node = copy.get();
         copies.emplace_back(c->Id(), cc.get());

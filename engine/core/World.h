@@ -44,6 +44,7 @@ public:
 
 private:
     void Enter(Component& c);
+    void Join(Component& c);
     void Leave(Component& c);
     void Remove(List list, Component& c);
     void Compact(List list);

@@ -1,5 +1,6 @@
 // The task scheduler: one record per started (root) task, resumed in the frame's task phase.
-#include <deque>
+#include <array>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -13,27 +14,33 @@ namespace zorvan::engine {
 
 namespace detail {
 
-struct TaskRecord {
-    Task::Handle root;
-    std::coroutine_handle<> leaf;
-    ObjectId owner;
-    bool owned = false;
-    bool active = false;
-    bool running = false;
-    bool stopRequested = false;
-    WaitKind kind = WaitKind::None;
-    int frame = 0;  // the frame the wait began in
-    double until = 0;
-    const std::function<bool()>* predicate = nullptr;
-    bool (*poll)(const void*) = nullptr;
-    const void* target = nullptr;
-    uint32_t generation = 1;
-};
+int resumeFrame = 0;
 
 namespace {
 
+// Records in fixed chunks: addresses stay put (promises point at their record) and indexing
+// is a shift and a mask.
+class RecordTable {
+public:
+    static constexpr size_t ChunkBits = 6, ChunkSize = size_t{1} << ChunkBits;
+    size_t size() const { return count; }
+    TaskRecord& operator[](size_t i) { return (*chunks[i >> ChunkBits])[i & (ChunkSize - 1)]; }
+    TaskRecord& emplace_back() {
+        if (count == chunks.size() * ChunkSize) chunks.push_back(std::make_unique<std::array<TaskRecord, ChunkSize>>());
+        return (*this)[count++];
+    }
+    void clear() {
+        chunks.clear();
+        count = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<std::array<TaskRecord, ChunkSize>>> chunks;
+    size_t count = 0;
+};
+
 struct Scheduler {
-    std::deque<TaskRecord> records;  // stable addresses: promises point at their record
+    RecordTable records;
     std::vector<uint32_t> free;
     int activeCount = 0;
     FrameHooks::Token tick = 0, shutdown = 0;
@@ -47,19 +54,22 @@ Scheduler& scheduler() {
 
 void Release(TaskRecord& r) {
     Scheduler& s = scheduler();
-    Task::Handle root = r.root;
-    const uint32_t generation = r.generation + 1;
+    std::coroutine_handle<> root = r.root;
+    const uint32_t generation = r.generation + 1, index = r.index;
     r = TaskRecord{};
     r.generation = generation;
-    s.free.push_back(static_cast<uint32_t>(&r - &s.records[0]));
+    r.index = index;
+    s.free.push_back(r.index);
     --s.activeCount;
     if (root) root.destroy();  // destructors of the locals may start or stop other tasks
 }
 
+Task::Handle RootOf(const TaskRecord& r) { return Task::Handle::from_address(r.root.address()); }
+
 void Finish(TaskRecord& r) {
-    if (r.root.done() && r.root.promise().error) {
+    if (r.root.done() && RootOf(r).promise().error) {
         try {
-            std::rethrow_exception(r.root.promise().error);
+            std::rethrow_exception(RootOf(r).promise().error);
         } catch (const std::exception& e) {
             Log::Exception(e);
         } catch (...) {
@@ -75,12 +85,6 @@ void Resume(TaskRecord& r) {
     r.leaf.resume();
     r.running = false;
     if (r.root.done() || r.stopRequested) Finish(r);
-}
-
-bool OwnerGone(const TaskRecord& r) {
-    if (!r.owned) return false;
-    auto* c = static_cast<Component*>(Object::Find(r.owner));
-    return !c || !c->GetNode() || !c->GetNode()->ActiveInHierarchy();
 }
 
 bool Due(TaskRecord& r, int frame) {
@@ -107,15 +111,12 @@ void Tick() {
     Scheduler& s = scheduler();
     if (s.activeCount == 0) return;
     s.realNow = Time::RealtimeSinceStartup();
-    const int frame = Time::FrameCount();
+    const int frame = resumeFrame = Time::FrameCount();
     const size_t n = s.records.size();
+    // Owners that leave the hierarchy stop their tasks through the deactivation observer.
     for (size_t i = 0; i < n; ++i) {
         TaskRecord& r = s.records[i];
         if (!r.active || r.running) continue;
-        if (OwnerGone(r)) {
-            Release(r);
-            continue;
-        }
         if (Due(r, frame)) Resume(r);
         else if (r.stopRequested) Release(r);
     }
@@ -125,8 +126,9 @@ void StopOwned(Component& owner) {
     Scheduler& s = scheduler();
     if (s.activeCount == 0) return;
     const ObjectId id = owner.Id();
-    for (auto& r : s.records) {
-        if (!r.active || !r.owned || !(r.owner == id)) continue;
+    for (size_t i = 0; i < s.records.size(); ++i) {
+        TaskRecord& r = s.records[i];
+        if (!r.active || !r.owned || r.ownerIndex != id.index || r.ownerGeneration != id.generation) continue;
         if (r.running) r.stopRequested = true;
         else Release(r);
     }
@@ -134,8 +136,8 @@ void StopOwned(Component& owner) {
 
 void Shutdown() {
     Scheduler& s = scheduler();
-    for (auto& r : s.records)
-        if (r.active) Release(r);
+    for (size_t i = 0; i < s.records.size(); ++i)
+        if (s.records[i].active) Release(s.records[i]);
     s.records.clear();
     s.free.clear();
     s.activeCount = 0;
@@ -160,30 +162,6 @@ TaskRecord* Lookup(TaskHandle h) {
 
 }  // namespace
 
-void SetWait(TaskRecord* r, WaitKind kind, double until) {
-    if (!r) return;
-    r->kind = kind;
-    r->until = until;
-    r->frame = Time::FrameCount();
-}
-
-void SetWaitUntil(TaskRecord* r, const std::function<bool()>* predicate) {
-    if (!r) return;
-    SetWait(r, WaitKind::Until);
-    r->predicate = predicate;
-}
-
-void SetWaitPoll(TaskRecord* r, bool (*poll)(const void*), const void* target) {
-    if (!r) return;
-    SetWait(r, WaitKind::Poll);
-    r->poll = poll;
-    r->target = target;
-}
-
-void SetLeaf(TaskRecord* r, std::coroutine_handle<> leaf) {
-    if (r) r->leaf = leaf;
-}
-
 double GameTimeNow() { return Time::GameTime(); }
 double RealTimeNow() { return Time::RealtimeSinceStartup(); }
 
@@ -205,17 +183,21 @@ TaskHandle StartTask(Component* owner, Task task) {
         s.free.pop_back();
     } else {
         index = static_cast<uint32_t>(s.records.size());
-        s.records.emplace_back();
+        s.records.emplace_back().index = index;
     }
     detail::TaskRecord& r = s.records[index];
-    r.root = task.Release();
-    r.leaf = r.root;
-    r.root.promise().record = &r;
+    Task::Handle root = task.Release();
+    root.promise().record = &r;
+    r.root = r.leaf = root;
     r.owned = owner != nullptr;
-    if (owner) r.owner = owner->Id();
+    if (owner) {
+        r.ownerIndex = owner->Id().index;
+        r.ownerGeneration = owner->Id().generation;
+    }
     r.active = true;
     ++s.activeCount;
     const TaskHandle handle{index, r.generation};
+    detail::resumeFrame = Time::FrameCount();
     detail::Resume(r);
     return handle;
 }

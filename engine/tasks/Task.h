@@ -29,13 +29,50 @@ namespace zorvan::engine {
 class Component;
 
 namespace detail {
-struct TaskRecord;
 enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Until, Poll };
-// Records what the innermost running task of a record waits for.
-void SetWait(TaskRecord* record, WaitKind kind, double until = 0);
-void SetWaitUntil(TaskRecord* record, const std::function<bool()>* predicate);
-void SetWaitPoll(TaskRecord* record, bool (*poll)(const void*), const void* target);
-void SetLeaf(TaskRecord* record, std::coroutine_handle<> leaf);
+
+// One per started (root) task; nested tasks share their root's record. The awaiters write
+// their wait here directly: resuming a task is on the per-frame path.
+struct TaskRecord {
+    std::coroutine_handle<> root;
+    std::coroutine_handle<> leaf;  // the innermost running task
+    uint32_t ownerIndex = 0, ownerGeneration = 0;
+    bool owned = false;
+    bool active = false;
+    bool running = false;
+    bool stopRequested = false;
+    WaitKind kind = WaitKind::None;
+    int frame = 0;  // the frame the wait began in
+    double until = 0;
+    const std::function<bool()>* predicate = nullptr;
+    bool (*poll)(const void*) = nullptr;
+    const void* target = nullptr;
+    uint32_t generation = 1;
+    uint32_t index = 0;
+};
+
+// The frame number of the current resumption, kept by the scheduler.
+extern int resumeFrame;
+
+inline void SetWait(TaskRecord* r, WaitKind kind, double until = 0) {
+    if (!r) return;
+    r->kind = kind;
+    r->until = until;
+    r->frame = resumeFrame;
+}
+inline void SetWaitUntil(TaskRecord* r, const std::function<bool()>* predicate) {
+    SetWait(r, WaitKind::Until);
+    if (r) r->predicate = predicate;
+}
+inline void SetWaitPoll(TaskRecord* r, bool (*poll)(const void*), const void* target) {
+    SetWait(r, WaitKind::Poll);
+    if (!r) return;
+    r->poll = poll;
+    r->target = target;
+}
+inline void SetLeaf(TaskRecord* r, std::coroutine_handle<> leaf) {
+    if (r) r->leaf = leaf;
+}
 double GameTimeNow();
 double RealTimeNow();
 }  // namespace detail

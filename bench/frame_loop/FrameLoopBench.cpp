@@ -1,0 +1,56 @@
+// One engine frame over 10,000 updating components and 1,000 tasks waiting a frame; its
+// floor (FloorBench.cpp) runs in the same binary.
+#include <benchmark/benchmark.h>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+#include "bench/frame_loop/FrameLoopSizes.h"
+#include "bench/support/AllocCounter.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Node.h"
+#include "engine/core/Player.h"
+#include "engine/tasks/Task.h"
+
+using namespace zorvan::engine;
+
+namespace {
+
+
+// Counts into itself, as the floor's objects do.
+struct Ticker : Component {
+    uint64_t ticks = 0;
+    void Update() override { ++ticks; }
+};
+static_assert(sizeof(Ticker) == zorvan::bench::ComponentSize);
+
+Task Waiter() {
+    while (true) co_await NextFrame();
+}
+
+void EngineFrame(benchmark::State& state) {
+    auto clock = std::make_shared<ManualClock>();
+    Player player(clock);
+    player.Start();
+    for (int n = 0; n < state.range(0) / 100; ++n) {
+        Node* node = Node::Create("n");
+        for (int c = 0; c < 100; ++c) node->AddComponent<Ticker>();
+    }
+    for (int t = 0; t < state.range(1); ++t) StartTask(Waiter());
+    for (int warm = 0; warm < 3; ++warm) {
+        clock->Advance(1.0 / 60);
+        player.Frame();
+    }
+    zorvan::bench::AllocationScope allocs;
+    for (auto _ : state) {
+        clock->Advance(1.0 / 60);
+        player.Frame();
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs.Count()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(EngineFrame)->Args({zorvan::bench::Components, zorvan::bench::Tasks})->Args({zorvan::bench::Components, 0})->Args({0, zorvan::bench::Tasks})->Args({0, 0})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

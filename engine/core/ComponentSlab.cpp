@@ -1,0 +1,73 @@
+// Slab storage behind Component::operator new. Main thread only, like every engine object.
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace zorvan::engine {
+
+namespace {
+
+constexpr std::size_t Granule = 16;
+// Larger components go to the heap as usual. Under AddressSanitizer every component does,
+// so a use after free is still caught instead of landing in a recycled slot.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t MaxPooled = 0;
+#else
+constexpr std::size_t MaxPooled = 512;
+#endif
+constexpr std::size_t SlotsPerChunk = 256;
+
+struct AlignedDelete {
+    void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{64}); }
+};
+
+// Freed slots form a list threaded through themselves, so freeing never allocates.
+struct FreeSlot {
+    FreeSlot* next;
+};
+
+struct Pool {
+    std::vector<std::unique_ptr<std::byte[], AlignedDelete>> chunks;
+    FreeSlot* free = nullptr;
+    std::size_t used = SlotsPerChunk;  // slots handed out of the newest chunk
+};
+
+Pool* pools() {
+    static Pool p[MaxPooled / Granule + 1];
+    return p;
+}
+
+std::size_t ClassOf(std::size_t size) { return (size + Granule - 1) / Granule - 1; }
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) {
+    if (size > MaxPooled) return ::operator new(size);
+    const std::size_t cls = ClassOf(size);
+    Pool& pool = pools()[cls];
+    if (pool.free) {
+        FreeSlot* p = pool.free;
+        pool.free = p->next;
+        return p;
+    }
+    const std::size_t slot = (cls + 1) * Granule;
+    if (pool.used == SlotsPerChunk) {
+        // Cache-line aligned: a 64-byte component takes exactly one line.
+        pool.chunks.emplace_back(static_cast<std::byte*>(::operator new[](slot * SlotsPerChunk, std::align_val_t{64})));
+        pool.used = 0;
+    }
+    return pool.chunks.back().get() + slot * pool.used++;
+}
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size > MaxPooled) return ::operator delete(p);
+    // Freed slots are reused, newest first; chunks live as long as the process.
+    Pool& pool = pools()[ClassOf(size)];
+    pool.free = new (p) FreeSlot{pool.free};
+}
+
+}  // namespace zorvan::engine
