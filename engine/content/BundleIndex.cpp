@@ -1,31 +1,28 @@
 #include "engine/content/BundleIndex.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "engine/content/BundleError.h"
 #include "engine/content/ByteCursor.h"
 #include "engine/content/ContentNames.h"
-#include "engine/runtime/TempCrc32.h"
+#include "engine/codec/Crc32.h"
 
 namespace zorvan::engine {
 namespace {
 
 constexpr size_t CrcChunkBytes = 256 * 1024;
 
-std::string Hex(uint32_t v) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = digits[v & 15];
-    return s;
-}
+std::string Hex(uint32_t v) { return fmt::format("{:08x}", v); }
 
 uint32_t CrcOfRange(const BundleSource& source, uint64_t from, uint64_t to, uint32_t crc) {
     thread_local std::vector<uint8_t> buffer(CrcChunkBytes);
     while (from < to) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, buffer.size()));
         source.Read(from, std::span(buffer.data(), n));
-        crc = detail::Crc32Update(crc, std::span<const uint8_t>(buffer.data(), n));
+        crc = codec::Crc32::Update(crc, std::span<const uint8_t>(buffer.data(), n));
         from += n;
     }
     return crc;
@@ -42,7 +39,7 @@ uint32_t ComputeBundleCrc(const BundleSource& source) {
 
 uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle) {
     if (bundle.size() < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
-    return detail::Crc32Update(detail::Crc32Update(0, bundle.first(BundleCrcOffset)), bundle.subspan(BundleCrcOffset + 4));
+    return codec::Crc32::Update(codec::Crc32::Update(0, bundle.first(BundleCrcOffset)), bundle.subspan(BundleCrcOffset + 4));
 }
 
 const BundleEntry* BundleIndex::Find(std::string_view path) const {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/runtime/TempCrc32.h"
+#include "engine/codec/Crc32.h"
 
 namespace zorvan::engine {
 namespace {
@@ -43,7 +43,7 @@ std::vector<uint8_t> WriteAotMetadata(const AotMetadata& metadata) {
     out.insert(out.end(), metadata.AssemblyName.begin(), metadata.AssemblyName.end());
     PutU32(out, static_cast<uint32_t>(metadata.Payload.size()));
     out.insert(out.end(), metadata.Payload.begin(), metadata.Payload.end());
-    PutU32(out, detail::Crc32Update(0, out));
+    PutU32(out, codec::Crc32::Compute(out));
     return out;
 }
 
@@ -63,7 +63,7 @@ MetadataLoadResult ReadAotMetadata(std::span<const uint8_t> bytes, AotMetadata& 
     const size_t total = payloadAt + payloadLength + 4;
     if (bytes.size() < total) return MetadataLoadResult::Truncated;
     if (bytes.size() > total) return MetadataLoadResult::TrailingBytes;
-    if (detail::Crc32Update(0, bytes.first(total - 4)) != GetLE(bytes.data() + total - 4, 4))
+    if (codec::Crc32::Compute(bytes.first(total - 4)) != GetLE(bytes.data() + total - 4, 4))
         return MetadataLoadResult::ChecksumMismatch;
     out.AssemblyName = std::string(name);
     out.Payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(payloadAt),

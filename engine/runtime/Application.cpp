@@ -1,6 +1,7 @@
 #include "engine/runtime/Application.h"
 
-#include <unistd.h>
+#include "engine/core/Player.h"
+
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +30,6 @@ struct State {
     std::string version = ZORVAN_APP_VERSION;
     std::optional<std::string> packagedContentPath;
     std::optional<std::string> dataPath;
-    bool playing = false;
-    bool quitRequested = false;
     Event<bool> focusChanged;
     Event<> quitting;
 };
@@ -62,11 +61,10 @@ const std::string& DataPath() {
 }
 void SetDataPath(std::string path) { S().dataPath = std::move(path); }
 
-bool IsPlaying() { return S().playing; }
-void SetPlaying(bool playing) { S().playing = playing; }
+bool IsPlaying() { return Player::Current() && Player::Current()->Running(); }
 
-void Quit() { S().quitRequested = true; }
-bool QuitRequested() { return S().quitRequested; }
+void Quit() { Player::Quit(); }
+bool QuitRequested() { return Player::QuitRequested(); }
 
 Event<bool>& FocusChanged() { return S().focusChanged; }
 Event<>& Quitting() { return S().quitting; }
@@ -76,8 +74,6 @@ void Reset() {
     s.version = ZORVAN_APP_VERSION;
     s.packagedContentPath.reset();
     s.dataPath.reset();
-    s.playing = false;
-    s.quitRequested = false;
     s.focusChanged.Clear();
     s.quitting.Clear();
 }

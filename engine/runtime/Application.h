@@ -33,17 +33,16 @@ void SetPackagedContentPath(std::string path);
 const std::string& DataPath();
 void SetDataPath(std::string path);
 
-// True while a frame loop runs.
+// True while a Player runs frames.
 bool IsPlaying();
-void SetPlaying(bool playing);
 
-// Asks the frame loop to stop after the current frame.
+// A request: the Player completes the current frame, then stops.
 void Quit();
 bool QuitRequested();
 
-// Raised by the frame loop; true when the application gains focus.
+// Focus (true when gained) and quit notifications for code outside components; the host
+// that drives the Player raises them alongside the components' own notifications.
 Event<bool>& FocusChanged();
-// Raised once when the application is about to quit.
 Event<>& Quitting();
 
 // Restores every default; tests call this between cases.

@@ -3,6 +3,7 @@
 
 #include "engine/runtime/Application.h"
 #include "engine/runtime/DeviceInfo.h"
+#include "tests/support/PlayerFixture.h"
 
 using namespace zorvan::engine;
 
@@ -37,11 +38,21 @@ TEST_F(ApplicationTest, PathsDefaultSensiblyAndCanBeSet) {
     EXPECT_NE(Application::Version(), "1.2.3");
 }
 
-TEST_F(ApplicationTest, QuitIsARequestAndNotificationsReachHandlers) {
-    EXPECT_FALSE(Application::QuitRequested());
+class ApplicationPlaying : public zorvan::test::PlayerFixture {};
+
+TEST_F(ApplicationPlaying, QuitStopsThePlayerAfterTheCurrentFrame) {
+    EXPECT_FALSE(Application::IsPlaying());
+    StartPlayer();
+    Step();
+    EXPECT_TRUE(Application::IsPlaying());
     Application::Quit();
     EXPECT_TRUE(Application::QuitRequested());
+    EXPECT_TRUE(Application::IsPlaying());
+    Step();
+    EXPECT_FALSE(Application::IsPlaying());
+}
 
+TEST_F(ApplicationTest, NotificationsReachHandlers) {
     std::vector<bool> focus;
     int quits = 0;
     Application::FocusChanged().Add([&](bool f) { focus.push_back(f); });

@@ -1,0 +1,196 @@
+#include "engine/content/BundleCache.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "engine/content/ContentNames.h"
+#include "engine/runtime/Application.h"
+
+namespace zorvan::engine {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view TempSuffix = ".part";
+
+void CheckName(std::string_view name) {
+    if (auto problem = BundleNameProblem(name); !problem.empty()) throw std::invalid_argument(problem);
+}
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// "<hash>.<pid>-<n>.part" left by a process that no longer runs (a crash mid-download).
+bool IsStaleTemp(const std::string& file) {
+    if (!file.ends_with(TempSuffix) || file.size() <= Hash128::TextLength + 1 || file[Hash128::TextLength] != '.') return false;
+    const std::string pid = file.substr(Hash128::TextLength + 1, file.find('-', Hash128::TextLength) - Hash128::TextLength - 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) return false;
+    return kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+BundleCache::BundleCache(std::string root) : root(std::move(root)) {}
+
+BundleCache BundleCache::Default() { return BundleCache((fs::path(Application::DataPath()) / "BundleCache").string()); }
+
+bool BundleCache::Ready() const {
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    return fs::is_directory(root, ec);
+}
+
+std::string BundleCache::BundleNameFromUrl(std::string_view url) {
+    const std::string_view path = url.substr(0, url.find_first_of("?#"));
+    const size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (auto problem = BundleNameProblem(name); !problem.empty())
+        throw std::invalid_argument("no bundle name in URL \"" + std::string(url) + "\": " + problem);
+    return std::string(name);
+}
+
+std::string BundleCache::FolderOf(std::string_view name) const {
+    CheckName(name);
+    return (fs::path(root) / std::string(name)).string();
+}
+
+std::string BundleCache::PathOf(std::string_view name, const Hash128& hash) const {
+    return (fs::path(FolderOf(name)) / hash.ToString()).string();
+}
+
+bool BundleCache::IsCached(std::string_view name, const Hash128& hash) const {
+    std::error_code ec;
+    return fs::is_regular_file(PathOf(name, hash), ec);
+}
+
+bool BundleCache::IsVersionCached(std::string_view url, const Hash128& hash) const {
+    return IsCached(BundleNameFromUrl(url), hash);
+}
+
+BundleCache::PendingEntry BundleCache::Begin(std::string_view name, const Hash128& hash) const {
+    static std::atomic<uint64_t> counter{0};
+    const std::string finalPath = PathOf(name, hash);
+    std::error_code ec;
+    fs::create_directories(fs::path(finalPath).parent_path(), ec);
+    if (ec) throw std::runtime_error("cannot create cache folder for \"" + std::string(name) + "\": " + ec.message());
+    const std::string tempPath = finalPath + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + std::string(TempSuffix);
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(SystemError("cannot create cache file " + tempPath));
+    return PendingEntry(fd, tempPath, finalPath);
+}
+
+void BundleCache::Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) const {
+    PendingEntry entry = Begin(name, hash);
+    entry.Write(bytes);
+    entry.Commit();
+}
+
+bool BundleCache::Remove(std::string_view name, const Hash128& hash) const {
+    std::error_code ec;
+    return fs::remove(PathOf(name, hash), ec) && !ec;
+}
+
+bool BundleCache::ClearOtherCachedVersions(std::string_view name, const Hash128& keepHash) const {
+    const std::string folder = FolderOf(name);
+    const std::string keep = keepHash.ToString();
+    std::error_code ec;
+    bool ok = true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        const auto hash = Hash128::TryParse(file);
+        const bool otherVersion = hash && hash->ToString() == file && file != keep;
+        if (!otherVersion && !IsStaleTemp(file)) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+        ok = ok && !rm;
+    }
+    return ok && (!ec || ec == std::errc::no_such_file_or_directory);
+}
+
+bool BundleCache::ClearAll() const {
+    std::error_code ec;
+    bool ok = true;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code rm;
+        fs::remove_all(it->path(), rm);
+        ok = ok && !rm;
+    }
+    return ok && (!ec || ec == std::errc::no_such_file_or_directory);
+}
+
+std::vector<CachedBundleVersion> BundleCache::List() const {
+    std::vector<CachedBundleVersion> out;
+    std::error_code ec;
+    for (fs::directory_iterator dir(root, ec), end; !ec && dir != end; dir.increment(ec)) {
+        const std::string name = dir->path().filename().string();
+        if (!BundleNameProblem(name).empty() || !dir->is_directory(ec)) continue;
+        std::error_code inner;
+        for (fs::directory_iterator file(dir->path(), inner); !inner && file != end; file.increment(inner)) {
+            const std::string text = file->path().filename().string();
+            auto hash = Hash128::TryParse(text);
+            if (!hash || hash->ToString() != text || !file->is_regular_file(inner)) continue;
+            out.push_back({name, *hash, static_cast<uint64_t>(file->file_size(inner))});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::tie(a.Name, a.Hash) < std::tie(b.Name, b.Hash); });
+    return out;
+}
+
+BundleCache::PendingEntry::PendingEntry(int fd, std::string tempPath, std::string finalPath)
+    : fd(fd), tempPath(std::move(tempPath)), finalPath(std::move(finalPath)) {}
+
+BundleCache::PendingEntry::PendingEntry(PendingEntry&& other) noexcept
+    : fd(std::exchange(other.fd, -1)),
+      tempPath(std::move(other.tempPath)),
+      finalPath(std::move(other.finalPath)),
+      written(other.written) {}
+
+BundleCache::PendingEntry::~PendingEntry() { Discard(); }
+
+void BundleCache::PendingEntry::Discard() {
+    if (fd < 0) return;
+    close(fd);
+    fd = -1;
+    unlink(tempPath.c_str());
+}
+
+void BundleCache::PendingEntry::Write(std::span<const uint8_t> bytes) {
+    if (fd < 0) throw std::runtime_error("cache entry already finished");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = SystemError("cannot write cache file " + tempPath);
+            Discard();
+            throw std::runtime_error(why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    written += bytes.size();
+}
+
+void BundleCache::PendingEntry::Commit() {
+    if (fd < 0) throw std::runtime_error("cache entry already finished");
+    if (fdatasync(fd) != 0 || close(std::exchange(fd, -1)) != 0) {
+        const std::string why = SystemError("cannot finish cache file " + tempPath);
+        if (fd >= 0) close(std::exchange(fd, -1));
+        unlink(tempPath.c_str());
+        throw std::runtime_error(why);
+    }
+    if (rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        const std::string why = SystemError("cannot move cache file into place " + finalPath);
+        unlink(tempPath.c_str());
+        throw std::runtime_error(why);
+    }
+}
+
+}  // namespace zorvan::engine

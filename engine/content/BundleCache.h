@@ -1,0 +1,84 @@
+#pragma once
+// Downloaded bundles on disk, one file per version: ROOT/<bundle name>/<32 hex digits of the
+// hash>. A version is written to a temporary file beside its place and renamed into place
+// when complete, so a reader never sees part of one. Entries are checked when they are
+// opened (BundleRequest); a bad one is removed there. Names are validated before they touch
+// the file system. The object is a small value: copy it to other threads freely.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/codec/Hash128.h"
+
+namespace zorvan::engine {
+
+using codec::Hash128;
+
+struct CachedBundleVersion {
+    std::string Name;
+    Hash128 Hash;
+    uint64_t Size = 0;
+    bool operator==(const CachedBundleVersion&) const = default;
+};
+
+class BundleCache {
+public:
+    explicit BundleCache(std::string root);
+    // Under the application's data path ("BundleCache"), as it is at the time of the call.
+    static BundleCache Default();
+
+    const std::string& Root() const { return root; }
+    // Creates the root folder when it is missing; false when that is impossible.
+    bool Ready() const;
+
+    // The last segment of the URL's path. Throws std::invalid_argument when that is no valid
+    // bundle name.
+    static std::string BundleNameFromUrl(std::string_view url);
+    // Throws std::invalid_argument for a URL or name that is no valid bundle name.
+    bool IsVersionCached(std::string_view url, const Hash128& hash) const;
+    bool IsCached(std::string_view name, const Hash128& hash) const;
+    std::string PathOf(std::string_view name, const Hash128& hash) const;
+
+    // A version being written. Nothing is visible in the cache until Commit; dropping it
+    // uncommitted removes the temporary file.
+    class PendingEntry {
+    public:
+        PendingEntry(PendingEntry&& other) noexcept;
+        PendingEntry& operator=(PendingEntry&&) = delete;
+        ~PendingEntry();
+        // Throws std::runtime_error on a write error.
+        void Write(std::span<const uint8_t> bytes);
+        const std::string& TempPath() const { return tempPath; }
+        uint64_t Written() const { return written; }
+        // Flushes and renames into place, replacing an older copy of the same version.
+        void Commit();
+
+    private:
+        friend class BundleCache;
+        PendingEntry(int fd, std::string tempPath, std::string finalPath);
+        void Discard();
+        int fd;
+        std::string tempPath, finalPath;
+        uint64_t written = 0;
+    };
+
+    // Throws std::invalid_argument for a bad name, std::runtime_error when the file cannot be made.
+    PendingEntry Begin(std::string_view name, const Hash128& hash) const;
+    void Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) const;
+
+    bool Remove(std::string_view name, const Hash128& hash) const;
+    // Removes every version of the bundle but keepHash; true when nothing failed.
+    bool ClearOtherCachedVersions(std::string_view name, const Hash128& keepHash) const;
+    // Removes every bundle; true when nothing failed.
+    bool ClearAll() const;
+    // Every stored version, by name then hash.
+    std::vector<CachedBundleVersion> List() const;
+
+private:
+    std::string FolderOf(std::string_view name) const;
+    std::string root;
+};
+
+}  // namespace zorvan::engine

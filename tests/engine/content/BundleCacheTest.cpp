@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/content/BundleCache.h"
+#include "engine/runtime/Application.h"
+#include "tests/support/TempDir.h"
+
+using namespace zorvan::engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Hash128 H1 = Hash128::Parse("0123456789abcdef0123456789abcdef");
+const Hash128 H2 = Hash128::Parse("fedcba9876543210fedcba9876543210");
+
+std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class BundleCacheTest : public ::testing::Test {
+protected:
+    zorvan::test::TempDir dir;
+    BundleCache cache{(dir / "cache").string()};
+};
+
+}  // namespace
+
+TEST_F(BundleCacheTest, StoredVersionsAreKeyedByNameAndHash) {
+    EXPECT_TRUE(cache.Ready());
+    EXPECT_FALSE(cache.IsVersionCached("http://host/Android/AssetBundles/ui_p", H1));
+    cache.Store("ui_p", H1, Bytes("one"));
+    cache.Store("ui_p", H2, Bytes("two!"));
+    cache.Store("font_p", H1, Bytes("f"));
+    EXPECT_TRUE(cache.IsVersionCached("http://host/Android/AssetBundles/ui_p", H1));
+    EXPECT_TRUE(cache.IsVersionCached("http://host/AssetBundles/ui_p?v=3#top", H2));
+    EXPECT_FALSE(cache.IsVersionCached("http://host/AssetBundles/UI_P", H1));
+    EXPECT_EQ(cache.List(), (std::vector<CachedBundleVersion>{{"font_p", H1, 1}, {"ui_p", H1, 3}, {"ui_p", H2, 4}}));
+    EXPECT_EQ(dir.Read("cache/ui_p/" + H2.ToString()), "two!");
+
+    EXPECT_TRUE(cache.ClearOtherCachedVersions("ui_p", H2));
+    EXPECT_EQ(cache.List(), (std::vector<CachedBundleVersion>{{"font_p", H1, 1}, {"ui_p", H2, 4}}));
+    EXPECT_TRUE(cache.ClearOtherCachedVersions("never_stored", H2));
+    EXPECT_TRUE(cache.Remove("font_p", H1));
+    EXPECT_FALSE(cache.Remove("font_p", H1));
+    EXPECT_TRUE(cache.ClearAll());
+    EXPECT_TRUE(cache.List().empty());
+    EXPECT_TRUE(cache.Ready());
+}
+
+TEST_F(BundleCacheTest, NamesAreCheckedBeforeTheyTouchTheFileSystem) {
+    for (const char* url : {"http://host/", "http://host/..", "http://host/.", "", "http://host/a%00/"}) {
+        EXPECT_THROW(cache.IsVersionCached(url, H1), std::invalid_argument) << url;
+    }
+    for (const std::string& name : std::vector<std::string>{"..", "a/b", "a\\b", std::string("a\0b", 3), std::string(256, 'n'), ""}) {
+        EXPECT_THROW(cache.Store(name, H1, Bytes("x")), std::invalid_argument);
+        EXPECT_THROW(cache.ClearOtherCachedVersions(name, H1), std::invalid_argument);
+    }
+    EXPECT_FALSE(fs::exists(dir / "cache" / "a")) << "nothing was created for a rejected name";
+    EXPECT_EQ(BundleCache::BundleNameFromUrl("file:///x/AssetBundles/scripts_p"), "scripts_p");
+}
+
+TEST_F(BundleCacheTest, AnUnfinishedEntryNeverAppears) {
+    {
+        auto entry = cache.Begin("ui_p", H1);
+        entry.Write(Bytes("partial"));
+        EXPECT_TRUE(fs::exists(entry.TempPath()));
+        EXPECT_FALSE(cache.IsCached("ui_p", H1));
+        EXPECT_TRUE(cache.List().empty());
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "cache" / "ui_p")) << "the temporary file went with the entry";
+
+    cache.Store("ui_p", H1, Bytes("old"));
+    auto entry = cache.Begin("ui_p", H1);
+    entry.Write(Bytes("new"));
+    EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "old") << "readers see the old copy until commit";
+    entry.Commit();
+    EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "new");
+    EXPECT_THROW(entry.Write(Bytes("more")), std::runtime_error);
+}
+
+TEST_F(BundleCacheTest, TemporaryFilesOfDeadProcessesAreSweptWithOtherVersions) {
+    cache.Store("ui_p", H1, Bytes("keep"));
+    const std::string stale = H2.ToString() + ".999999999-1.part";  // no such process
+    dir.Write("cache/ui_p/" + stale, "left by a crash");
+    auto live = cache.Begin("ui_p", H2);
+    EXPECT_TRUE(cache.ClearOtherCachedVersions("ui_p", H1));
+    EXPECT_FALSE(fs::exists(dir / "cache" / "ui_p" / stale));
+    EXPECT_TRUE(fs::exists(live.TempPath())) << "this process's download goes on";
+    EXPECT_TRUE(cache.IsCached("ui_p", H1));
+}
+
+TEST_F(BundleCacheTest, DefaultCacheFollowsTheDataPath) {
+    Application::SetDataPath((dir / "data").string());
+    EXPECT_EQ(BundleCache::Default().Root(), (dir / "data" / "BundleCache").string());
+    Application::Reset();
+}
