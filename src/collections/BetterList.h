@@ -72,64 +72,59 @@ public:
     ~BetterList() { Release(); }
     BetterList(const BetterList&) = delete;
     BetterList& operator=(const BetterList&) = delete;
-    BetterList(BetterList&& other) noexcept
-        : buffer(std::move(other.buffer)), size(std::exchange(other.size, 0)) {}
+    BetterList(BetterList&& other) noexcept {
+        int count = other.Size();
+        Adopt(other.TakeBuffer(), count);
+    }
     BetterList& operator=(BetterList&& other) noexcept {
         if (this != &other) {
             Release();
-            buffer = std::move(other.buffer);
-            size = std::exchange(other.size, 0);
+            int count = other.Size();
+            Adopt(other.TakeBuffer(), count);
         }
         return *this;
     }
 
-    int Size() const { return size; }
-    int Capacity() const { return buffer ? buffer->Length() : 0; }
+    int Size() const { return static_cast<int>(itemsEnd - items); }
+    int Capacity() const { return static_cast<int>(limit - items); }
 
     // Bounded by the capacity, not by Size(): slots beyond the size are reachable.
     T& operator[](int i) {
-        size_t at = CheckedIndex(i);
-        return buffer->data()[at];
+        return items[CheckedIndex(i)];
     }
-    const T& operator[](int i) const {
-        size_t at = CheckedIndex(i);
-        return buffer->data()[at];
-    }
+    const T& operator[](int i) const { return items[CheckedIndex(i)]; }
 
-    void Reserve(int capacity) {
-        if (!buffer || buffer->Length() < capacity) ResizeBuffer(true, capacity);
+    void Reserve(int wanted) {
+        if (!buffer || Capacity() < wanted) ResizeBuffer(true, wanted);
     }
 
     void Clear() {
-        ResetSlots(0, size);
-        size = 0;
+        ResetSlots(0, Size());
+        itemsEnd = items;
     }
 
-    void Release() {
-        size = 0;
-        RecycleBuffer(std::move(buffer));
-    }
+    void Release() { RecycleBuffer(TakeBuffer()); }
 
     void Add(T item) {
-        if (!buffer || size == buffer->Length()) ResizeBuffer(true, 1);
-        buffer->data()[size++] = std::move(item);
+        if (itemsEnd == limit) ResizeBuffer(true, 1);
+        *itemsEnd++ = std::move(item);
     }
 
     void AddRange(std::span<const T> collection, int rangeCount = INT_MAX) {
-        InsertRange(size, 0, collection, rangeCount);
+        InsertRange(Size(), 0, collection, rangeCount);
     }
 
     // 0 <= index < Size() inserts there; any other index appends.
     void Insert(int index, T item) {
-        if (!buffer || size == buffer->Length()) ResizeBuffer(true, 1);
-        T* items = buffer->data();
+        if (itemsEnd == limit) ResizeBuffer(true, 1);
+        const int size = Size();
         if (index >= 0 && index < size) {
             std::move_backward(items + index, items + size, items + size + 1);
             items[index] = std::move(item);
         } else {
             items[size] = std::move(item);
         }
-        ++size;
+        ++itemsEnd;
     }
 
     void InsertRange(int index, std::span<const T> collection, int rangeCount = INT_MAX) {
@@ -140,6 +135,7 @@ public:
     // indices are checked before anything moves, so a failed call leaves the list unchanged.
     void InsertRange(int index, int collectionStartIndex, std::span<const T> collection, int rangeCount = INT_MAX) {
         if (collection.empty()) return;
+        const int size = Size();
         if (static_cast<unsigned>(index) > static_cast<unsigned>(size))
             throw std::out_of_range("BetterList::InsertRange: index " + std::to_string(index) + " above size " +
                                     std::to_string(size));
@@ -157,20 +153,17 @@ public:
             source = copy;
         }
         long long needed = static_cast<long long>(size) + n;
-        if (!buffer || buffer->Length() < needed) ResizeBuffer(true, needed);
-        T* items = buffer->data();
+        if (Capacity() < needed) ResizeBuffer(true, needed);
         if (index < size) std::move_backward(items + index, items + size, items + size + n);
         std::copy(source.begin(), source.end(), items + index);
-        size += n;
+        itemsEnd = items + size + n;
     }
 
     bool Contains(const T& item) const { return IndexOf(item) >= 0; }
 
     int IndexOf(const T& item) const {
-        if (!buffer) return -1;
-        const T* items = buffer->data();
-        for (int i = 0; i < size; ++i)
-            if (items[i] == item) return i;
+        for (const T* at = items; at != itemsEnd; ++at)
+            if (*at == item) return static_cast<int>(at - items);
         return -1;
     }
 
@@ -183,20 +176,17 @@ public:
 
     // Out-of-range indices are ignored.
     void RemoveAt(int index) {
-        if (!buffer || index < 0 || index >= size) return;
-        T* items = buffer->data();
-        std::move(items + index + 1, items + size, items + index);
-        --size;
-        items[size] = T{};
+        if (index < 0 || index >= Size()) return;
+        std::move(items + index + 1, itemsEnd, items + index);
+        *--itemsEnd = T{};
     }
 
     // The default value when empty.
     T Pop() {
-        if (!buffer || size == 0) return T{};
-        T* items = buffer->data();
-        --size;
-        T item = std::move(items[size]);
-        items[size] = T{};
+        if (itemsEnd == items) return T{};
+        --itemsEnd;
+        T item = std::move(*itemsEnd);
+        *itemsEnd = T{};
         return item;
     }
 
@@ -208,10 +198,9 @@ public:
 
     // Stable exchange sort: equal items never swap.
     void Sort(const CompareFunc& comparer) {
-        if (!buffer || !comparer) return;
-        T* items = buffer->data();
+        if (!comparer) return;
         int start = 0;
-        int last = size - 1;
+        int last = Size() - 1;
         bool changed = true;
         while (changed) {
             changed = false;
@@ -227,10 +216,10 @@ public:
     }
 
     void Trim() {
-        if (size <= 0) {
-            RecycleBuffer(std::move(buffer));
-        } else if (size < buffer->Length()) {
-            ResizeBuffer(false, size);
+        if (Size() <= 0) {
+            RecycleBuffer(TakeBuffer());
+        } else if (Size() < Capacity()) {
+            ResizeBuffer(false, Size());
         }
     }
 
@@ -238,12 +227,12 @@ public:
     // every step, so items added during the walk are visited.
     class Iterator {
     public:
-        T& operator*() const { return list->buffer->data()[index]; }
+        T& operator*() const { return list->items[index]; }
         Iterator& operator++() {
             ++index;
             return *this;
         }
-        bool operator!=(std::default_sentinel_t) const { return list->buffer && index < list->size; }
+        bool operator!=(std::default_sentinel_t) const { return index < list->Size(); }
 
     private:
         friend class BetterList;
@@ -293,28 +282,29 @@ private:
     }
 
     size_t CheckedIndex(int i) const {
-        if (!buffer || i < 0 || i >= buffer->Length())
+        if (i < 0 || i >= Capacity())
             throw std::out_of_range("BetterList: index " + std::to_string(i) + " outside capacity " +
                                     std::to_string(Capacity()));
         return static_cast<size_t>(i);
     }
 
     bool Overlaps(std::span<const T> source) const {
-        if (!buffer) return false;
+        if (!items) return false;
         std::less<const T*> before;
-        const T* lo = buffer->data();
-        const T* hi = lo + buffer->Length();
+        const T* lo = items;
+        const T* hi = limit;
         return before(source.data(), hi) && before(lo, source.data() + source.size());
     }
 
     void ResetSlots(int from, int to) {
         if constexpr (!std::is_trivially_copyable_v<T>) {
-            if (buffer) std::fill(buffer->data() + from, buffer->data() + to, T{});
+            std::fill(items + from, items + to, T{});
         }
     }
 
     void ResizeBuffer(bool expand, long long min) {
-        detail::BufferPlan plan = detail::PlanBuffer(expand, buffer ? buffer->Length() : -1, min);
+        detail::BufferPlan plan = detail::PlanBuffer(expand, buffer ? Capacity() : -1, min);
+        const int size = Size();
         Pool& pool = Shared();
         BetterArray<T> fresh;
         {
@@ -326,14 +316,12 @@ private:
                 fresh = std::make_shared<PooledArray<T>>(plan.desiredLength);
             }
         }
-        if (buffer) {
-            if constexpr (std::is_trivially_copyable_v<T>)
-                std::copy(buffer->data(), buffer->data() + size, fresh->data());
-            else
-                std::move(buffer->data(), buffer->data() + size, fresh->data());
-        }
-        RecycleBuffer(std::move(buffer));
-        buffer = std::move(fresh);
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::copy(items, items + size, fresh->data());
+        else
+            std::move(items, items + size, fresh->data());
+        RecycleBuffer(TakeBuffer());
+        Adopt(std::move(fresh), size);
     }
 
     static void RecycleBuffer(BetterArray<T> dirtyBuffer) {
@@ -355,10 +343,10 @@ private:
 
     // The returned class is valid until the next lookup (a new class may move the others).
     static BufferPoolNode& GetCachedBufferPoolNode(int minLength, int desiredLength, bool strict) {
-        CleanOldBuffer();
+        const int now = engine::Time::FrameCount();
+        CleanOldBuffer(now);
         Pool& pool = Shared();
         auto& map = pool.bufferMap;
-        const int now = engine::Time::FrameCount();
         if (map.size > 0) {
             auto [i, found] = pool.Find(minLength);
             if (!strict)
@@ -383,9 +371,8 @@ private:
 
     // One class per frame, round robin. Growth sizes (powers of two) stay pooled for good;
     // odd lengths from Trim and ToArray are dropped after CollectCondition idle frames.
-    static void CleanOldBuffer() {
+    static void CleanOldBuffer(int now) {
         Pool& pool = Shared();
-        const int now = engine::Time::FrameCount();
         if (pool.bufferMap.size == 0 || pool.lastCleanFrame == now) return;
         pool.lastCleanFrame = now;
         if (pool.collectIndex >= pool.bufferMap.size) pool.collectIndex = 0;
@@ -398,8 +385,24 @@ private:
         }
     }
 
+    void Adopt(BetterArray<T> array, int count) {
+        buffer = std::move(array);
+        items = buffer ? buffer->data() : nullptr;
+        itemsEnd = items ? items + count : nullptr;
+        limit = items ? items + buffer->Length() : nullptr;
+    }
+
+    BetterArray<T> TakeBuffer() {
+        items = itemsEnd = limit = nullptr;
+        return std::move(buffer);
+    }
+
     BetterArray<T> buffer;
-    int size = 0;
+    // Views of buffer kept as pointers, like std::vector does: the hot paths touch no
+    // shared_ptr, and storing an item cannot alias the end pointer, so Add stays in registers.
+    T* items = nullptr;
+    T* itemsEnd = nullptr;  // one past the last item in use
+    T* limit = nullptr;     // one past the last slot
 };
 
 }  // namespace zorvan
