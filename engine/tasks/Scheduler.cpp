@@ -94,15 +94,14 @@ bool Due(TaskRecord& r, int frame) {
         case WaitKind::NextFrame: return true;
         case WaitKind::GameTime: return Time::GameTime() >= r.until;
         case WaitKind::RealTime: return scheduler().realNow >= r.until;
-        case WaitKind::Until:
+        case WaitKind::Poll:
             try {
-                return (*r.predicate)();
+                return r.poll(r.target);
             } catch (const std::exception& e) {
                 Log::Exception(e);
                 r.stopRequested = true;
                 return false;
             }
-        case WaitKind::Poll: return r.poll(r.target);
     }
     return true;
 }
@@ -128,7 +127,7 @@ void StopOwned(Component& owner) {
     const ObjectId id = owner.Id();
     for (size_t i = 0; i < s.records.size(); ++i) {
         TaskRecord& r = s.records[i];
-        if (!r.active || !r.owned || r.ownerIndex != id.index || r.ownerGeneration != id.generation) continue;
+        if (!r.active || r.ownerIndex == 0 || r.ownerIndex != id.index || r.ownerGeneration != id.generation) continue;
         if (r.running) r.stopRequested = true;
         else Release(r);
     }
@@ -189,7 +188,6 @@ TaskHandle StartTask(Component* owner, Task task) {
     Task::Handle root = task.Release();
     root.promise().record = &r;
     r.root = r.leaf = root;
-    r.owned = owner != nullptr;
     if (owner) {
         r.ownerIndex = owner->Id().index;
         r.ownerGeneration = owner->Id().generation;

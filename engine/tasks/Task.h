@@ -29,27 +29,26 @@ namespace zorvan::engine {
 class Component;
 
 namespace detail {
-enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Until, Poll };
+enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Poll };
 
 // One per started (root) task; nested tasks share their root's record. The awaiters write
 // their wait here directly: resuming a task is on the per-frame path.
-struct TaskRecord {
+struct alignas(64) TaskRecord {
     std::coroutine_handle<> root;
     std::coroutine_handle<> leaf;  // the innermost running task
-    uint32_t ownerIndex = 0, ownerGeneration = 0;
-    bool owned = false;
-    bool active = false;
-    bool running = false;
-    bool stopRequested = false;
-    WaitKind kind = WaitKind::None;
-    int frame = 0;  // the frame the wait began in
     double until = 0;
-    const std::function<bool()>* predicate = nullptr;
-    bool (*poll)(const void*) = nullptr;
+    bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
     const void* target = nullptr;
+    int frame = 0;  // the frame the wait began in
     uint32_t generation = 1;
     uint32_t index = 0;
+    uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner
+    WaitKind kind = WaitKind::None;
+    bool active : 1 = false;
+    bool running : 1 = false;
+    bool stopRequested : 1 = false;
 };
+static_assert(sizeof(TaskRecord) == 64, "one cache line per task");
 
 // The frame number of the current resumption, kept by the scheduler.
 extern int resumeFrame;
@@ -59,10 +58,6 @@ inline void SetWait(TaskRecord* r, WaitKind kind, double until = 0) {
     r->kind = kind;
     r->until = until;
     r->frame = resumeFrame;
-}
-inline void SetWaitUntil(TaskRecord* r, const std::function<bool()>* predicate) {
-    SetWait(r, WaitKind::Until);
-    if (r) r->predicate = predicate;
 }
 inline void SetWaitPoll(TaskRecord* r, bool (*poll)(const void*), const void* target) {
     SetWait(r, WaitKind::Poll);
@@ -221,10 +216,11 @@ class WaitUntil {
 public:
     explicit WaitUntil(std::function<bool()> predicate) : predicate(std::move(predicate)) {}
     bool await_ready() const { return !predicate || predicate(); }
-    void await_suspend(Task::Handle h) const noexcept { detail::SetWaitUntil(h.promise().record, &predicate); }
+    void await_suspend(Task::Handle h) const noexcept { detail::SetWaitPoll(h.promise().record, &Poll, &predicate); }
     void await_resume() const noexcept {}
 
 private:
+    static bool Poll(const void* p) { return (*static_cast<const std::function<bool()>*>(p))(); }
     std::function<bool()> predicate;
 };
 
