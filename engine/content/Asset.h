@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/content/BundleFormat.h"
 #include "engine/core/Object.h"
@@ -35,5 +36,9 @@ private:
 
 // Last path segment without its extension: the name an asset goes by.
 std::string AssetShortName(std::string_view path);
+
+// The asset of that type made from stored bytes and named after the path. Throws
+// std::invalid_argument when the bytes do not decode.
+std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string_view path, std::vector<uint8_t> bytes);
 
 }  // namespace zorvan::engine

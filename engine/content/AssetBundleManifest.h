@@ -24,7 +24,8 @@ public:
 
     explicit AssetBundleManifest(std::vector<BundleInfo> bundles);
 
-    AssetType Type() const override { return AssetType::Manifest; }
+    static constexpr AssetType StaticType = AssetType::Manifest;
+    AssetType Type() const override { return StaticType; }
     std::vector<std::string> GetAllAssetBundles() const;
     // Direct dependencies; empty for an unknown bundle.
     std::vector<std::string> GetDirectDependencies(std::string_view bundle) const;

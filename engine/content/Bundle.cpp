@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/content/AssetBundleManifest.h"
 #include "engine/content/BundleError.h"
 #include "engine/content/ContentNames.h"
-#include "engine/content/Prefab.h"
-#include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
 
 namespace zorvan::engine {
@@ -78,11 +75,7 @@ std::shared_ptr<Asset> Bundle::Load(const BundleEntry& entry) {
     try {
         std::vector<uint8_t> bytes(entry.Size);
         source->Read(entry.Offset, bytes);
-        switch (entry.Type) {
-            case AssetType::Bytes: asset = std::make_shared<TextAsset>(AssetShortName(entry.Path), std::move(bytes)); break;
-            case AssetType::Prefab: asset = Prefab::Parse(AssetShortName(entry.Path), bytes); break;
-            case AssetType::Manifest: asset = AssetBundleManifest::Parse(bytes); break;
-        }
+        asset = DecodeAsset(entry.Type, entry.Path, std::move(bytes));
     } catch (const std::exception& e) {
         Log::Error("cannot load asset \"" + entry.Path + "\" from bundle \"" + Name() + "\": " + e.what());
         return nullptr;

@@ -18,13 +18,13 @@ std::string BundleNameProblem(std::string_view name) {
     return {};
 }
 
-std::string AssetPathProblem(std::string_view path) {
+std::string AssetPathProblem(std::string_view path, bool requireLowerCase) {
     if (path.empty()) return "asset path is empty";
     if (path.size() > MaxAssetPathBytes) return "asset path longer than 1024 bytes";
     for (char c : path) {
         if (IsControl(c)) return "asset path contains a control character";
         if (c == '\\') return "asset path \"" + std::string(path) + "\" contains a backslash";
-        if (c >= 'A' && c <= 'Z') return "asset path \"" + std::string(path) + "\" is not lower case";
+        if (requireLowerCase && c >= 'A' && c <= 'Z') return "asset path \"" + std::string(path) + "\" is not lower case";
     }
     if (path.front() == '/') return "asset path \"" + std::string(path) + "\" is absolute";
     size_t start = 0;

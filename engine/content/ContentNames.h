@@ -15,7 +15,8 @@ std::string BundleNameProblem(std::string_view name);
 
 // An asset path is lower case, '/'-separated, relative, with no empty, "." or ".." segment
 // and no '\', NUL or control characters. Returns why it is not, or an empty string.
-std::string AssetPathProblem(std::string_view path);
+// Packaged resource paths keep their case (they name files as they are on disk).
+std::string AssetPathProblem(std::string_view path, bool requireLowerCase = true);
 
 // ASCII letters folded to lower case; asset lookups ignore ASCII case.
 std::string LowerAscii(std::string_view text);

@@ -13,7 +13,8 @@ class Prefab final : public Asset {
 public:
     Prefab(std::string name, std::unique_ptr<Node> root);
 
-    AssetType Type() const override { return AssetType::Prefab; }
+    static constexpr AssetType StaticType = AssetType::Prefab;
+    AssetType Type() const override { return StaticType; }
     // The template itself; null once destroyed.
     const Node* Root() const { return root.get(); }
     // A copy of the template (named as the template + "(Clone)"), or null once destroyed.

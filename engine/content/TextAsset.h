@@ -13,7 +13,8 @@ class TextAsset final : public Asset {
 public:
     TextAsset(std::string name, std::vector<uint8_t> bytes) : Asset(std::move(name)), bytes(std::move(bytes)) {}
 
-    AssetType Type() const override { return AssetType::Bytes; }
+    static constexpr AssetType StaticType = AssetType::Bytes;
+    AssetType Type() const override { return StaticType; }
     const std::vector<uint8_t>& Bytes() const { return bytes; }
     // The bytes as UTF-8 text, unchanged.
     std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
