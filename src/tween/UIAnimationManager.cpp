@@ -1,0 +1,647 @@
+#include "src/tween/UIAnimationManager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "src/tween/TimeValues.h"
+#include "src/tween/TweenTargets.h"
+#include "src/tween/UISequence.h"
+
+namespace zorvan {
+namespace {
+
+UIAnimationManager* instance = nullptr;
+bool applicationQuitting = false;
+
+const bool startupHookAdded = [] {
+    engine::Player::AddStartupHook([] { UIAnimationManager::ResetStatics(); });
+    return true;
+}();
+
+template <typename F>
+bool Guarded(F&& f, const char* what) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e);
+    } catch (...) {
+        engine::Log::Error(what);
+    }
+    return false;
+}
+
+}  // namespace
+
+UIAnimationManager::UIAnimationManager()
+    : indexById(InitialCapacity, &mapMemory), pendingIndexById(16, &mapMemory) {
+    active.reserve(InitialCapacity);
+    pendingAdds.reserve(16);
+    pool.reserve(InitialCapacity);
+    sequences.reserve(32);
+    pendingSequences.reserve(8);
+}
+
+UIAnimationManager::~UIAnimationManager() {
+    if (instance == this) Teardown();
+}
+
+UIAnimationManager* UIAnimationManager::Instance() {
+    if (instance || applicationQuitting) return instance;
+    engine::Node* node = engine::Node::Create("[ZorvanTweenLite]");
+    node->SetHideFlags(engine::HideFlags::HideInHierarchy);
+    engine::SceneManager::DontDestroyOnLoad(node);
+    instance = node->AddComponent<UIAnimationManager>();
+    return instance;
+}
+
+void UIAnimationManager::ResetStatics() {
+    instance = nullptr;
+    applicationQuitting = false;
+}
+
+void UIAnimationManager::OnApplicationQuit() { applicationQuitting = true; }
+
+void UIAnimationManager::OnDestroy() {
+    if (instance == this) Teardown();
+}
+
+void UIAnimationManager::Teardown() {
+    for (size_t i = active.size(); i-- > 0;) Recycle(std::move(active[i]));
+    for (size_t i = pendingAdds.size(); i-- > 0;) Recycle(std::move(pendingAdds[i]));
+    active.clear();
+    pendingAdds.clear();
+    indexById.clear();
+    pendingIndexById.clear();
+    runningCount = 0;
+    for (auto* list : {&sequences, &pendingSequences})
+        for (auto& s : *list) {
+            s->registeredIndex = s->pendingIndex = -1;
+            s->DisposeChildren();
+        }
+    sequences.clear();
+    pendingSequences.clear();
+    instance = nullptr;
+}
+
+// ---- records ---------------------------------------------------------------------------
+
+std::unique_ptr<UIAnimation> UIAnimationManager::Rent() {
+    UIAnimationManager* m = Instance();
+    if (!m) return nullptr;
+    if (m->pool.empty()) return std::make_unique<UIAnimation>();
+    Record r = std::move(m->pool.back());
+    m->pool.pop_back();
+    return r;
+}
+
+void UIAnimationManager::Recycle(Record record) {
+    record->ResetForRent();
+    pool.push_back(std::move(record));
+}
+
+void UIAnimationManager::ReleaseDetached(std::unique_ptr<UIAnimation> animation) {
+    if (animation && instance) instance->Recycle(std::move(animation));
+}
+
+int32_t UIAnimationManager::NextId() {
+    do {
+        nextId = nextId == std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::min() : nextId + 1;
+        if (nextId == 0) nextId = 1;
+    } while (TryGet(nextId));
+    return nextId;
+}
+
+UIAnimationHandle UIAnimationManager::Play(std::unique_ptr<UIAnimation> animation) {
+    UIAnimationManager* m = Instance();
+    if (!m || !animation) return {};
+    UIAnimation& a = *animation;
+    a.Delay = TimeValues::Normalize(a.Delay);
+    a.DelayRemaining = TimeValues::Normalize(a.DelayRemaining);
+    a.Duration = TimeValues::Normalize(a.Duration);
+    a.TimeScale = TimeValues::Normalize(a.TimeScale);
+    if (!a.HasFiniteParameters()) {
+        m->Recycle(std::move(animation));
+        return {};
+    }
+    a.Id = m->NextId();
+    if (a.Duration > 0) {
+        float inverse = 1.f / a.Duration;
+        a.DurationInverse = std::isinf(inverse) ? TimeValues::FloatMax : inverse;
+    } else {
+        a.DurationInverse = 0;
+    }
+    a.ResolveValidityTarget();
+    const int32_t id = a.Id;
+    if (m->isUpdating) {
+        m->pendingIndexById[id] = static_cast<int32_t>(m->pendingAdds.size());
+        m->pendingAdds.push_back(std::move(animation));
+        return UIAnimationHandle(id);
+    }
+    m->indexById[id] = static_cast<int32_t>(m->active.size());
+    if (!a.Paused) ++m->runningCount;
+    m->active.push_back(std::move(animation));
+    m->RefreshEnabledState();
+    return UIAnimationHandle(id);
+}
+
+UIAnimation* UIAnimationManager::TryGet(int id) {
+    if (id == 0) return nullptr;
+    if (auto it = indexById.find(id); it != indexById.end()) {
+        auto index = static_cast<size_t>(it->second);
+        if (index < active.size() && active[index]->Id == id) return active[index].get();
+        indexById.erase(it);
+    }
+    if (auto it = pendingIndexById.find(id); it != pendingIndexById.end()) {
+        auto index = static_cast<size_t>(it->second);
+        if (index < pendingAdds.size() && pendingAdds[index]->Id == id) return pendingAdds[index].get();
+        pendingIndexById.erase(it);
+    }
+    return nullptr;
+}
+
+UIAnimationManager::Record UIAnimationManager::RemoveAtSwapBack(size_t index, bool recycle) {
+    Record record = std::move(active[index]);
+    if (!record->Paused) --runningCount;
+    indexById.erase(record->Id);
+    if (index + 1 != active.size()) {
+        active[index] = std::move(active.back());
+        indexById[active[index]->Id] = static_cast<int32_t>(index);
+    }
+    active.pop_back();
+    if (recycle) Recycle(std::move(record));
+    if (!isUpdating) RefreshEnabledState();
+    return record;
+}
+
+UIAnimationManager::Record UIAnimationManager::RemovePending(size_t index) {
+    Record record = std::move(pendingAdds[index]);
+    pendingIndexById.erase(record->Id);
+    if (index + 1 != pendingAdds.size()) {
+        pendingAdds[index] = std::move(pendingAdds.back());
+        pendingIndexById[pendingAdds[index]->Id] = static_cast<int32_t>(index);
+    }
+    pendingAdds.pop_back();
+    return record;
+}
+
+std::optional<UIAnimationManager::Slot> UIAnimationManager::Locate(const UIAnimation& record) const {
+    if (auto it = indexById.find(record.Id); it != indexById.end()) {
+        auto index = static_cast<size_t>(it->second);
+        if (index < active.size() && active[index].get() == &record) return Slot{false, index};
+    }
+    if (auto it = pendingIndexById.find(record.Id); it != pendingIndexById.end()) {
+        auto index = static_cast<size_t>(it->second);
+        if (index < pendingAdds.size() && pendingAdds[index].get() == &record) return Slot{true, index};
+    }
+    return std::nullopt;
+}
+
+UIAnimationManager::Record UIAnimationManager::Take(const UIAnimation& record) {
+    auto slot = Locate(record);
+    if (!slot) return nullptr;
+    return slot->pending ? RemovePending(slot->index) : RemoveAtSwapBack(slot->index, false);
+}
+
+void UIAnimationManager::RefreshEnabledState() {
+    SetEnabled(runningCount > 0 || !sequences.empty() || !pendingAdds.empty() || !pendingSequences.empty());
+}
+
+void UIAnimationManager::Prewarm(int count, int sequenceCount) {
+    UIAnimationManager* m = Instance();
+    if (!m) return;
+    const auto c = static_cast<size_t>(std::max(count, 0));
+    const auto s = static_cast<size_t>(std::max(sequenceCount, 0));
+    m->active.reserve(c);
+    m->pendingAdds.reserve(c);
+    m->pool.reserve(c);
+    m->sequences.reserve(s);
+    m->pendingSequences.reserve(s);
+    if (m->active.empty() && m->pendingAdds.empty() && c > InitialCapacity) {
+        // Fill the map node pool once, so later starts find their nodes there.
+        m->indexById.reserve(c);
+        for (size_t i = 0; i < c; ++i) m->indexById.emplace(static_cast<int32_t>(i) + 1, 0);
+        m->indexById.clear();
+        m->pendingIndexById.reserve(c);
+    }
+    while (m->pool.size() < c) m->pool.push_back(std::make_unique<UIAnimation>());
+    if (m->active.empty() && m->sequences.empty()) m->SetEnabled(false);
+}
+
+void UIAnimationManager::TrimPool(int keepCount) {
+    UIAnimationManager* m = instance;
+    if (!m) return;
+    const auto keep = static_cast<size_t>(std::max(keepCount, 0));
+    while (m->pool.size() > keep) m->pool.pop_back();
+    m->pool.shrink_to_fit();
+}
+
+UIAnimationHandle UIAnimationManager::DelayCall(float delay, std::function<void()> callback, engine::Component* owner) {
+    auto r = Rent();
+    if (!r) return {};
+    r->Type = UIAnimationType::Delay;
+    r->Duration = delay > 0 ? delay : 0.f;
+    r->CompleteCallback = std::move(callback);
+    r->Owner.Reset(owner);
+    return Play(std::move(r));
+}
+
+UIAnimationHandle UIAnimationManager::CustomTimeline(engine::Component* owner, std::function<bool(float)> step,
+                                                     bool useUnscaledTime, float duration) {
+    if (!step) return {};
+    auto r = Rent();
+    if (!r) return {};
+    r->Type = UIAnimationType::CustomTimeline;
+    r->Owner.Reset(owner);
+    r->CustomTimelineCallback = std::move(step);
+    r->UseUnscaledTime = useUnscaledTime;
+    r->Duration = duration;
+    return Play(std::move(r));
+}
+
+// ---- by id -------------------------------------------------------------------------------
+
+UIAnimation* UIAnimationManager::Find(int id) { return instance ? instance->TryGet(id) : nullptr; }
+
+bool UIAnimationManager::IsActive(int id) {
+    UIAnimation* r = Find(id);
+    return r && !r->Killed;
+}
+
+void UIAnimationManager::SetEase(int id, UIEase ease) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->Ease = ease;
+}
+
+void UIAnimationManager::SetDelay(int id, float delay) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->Delay = r->DelayRemaining = TimeValues::Normalize(delay);
+}
+
+void UIAnimationManager::SetLoops(int id, int loops, UILoopType loopType) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->Loops = loops < 0 ? -1 : (loops < 2 ? 1 : loops);
+    r->LoopType = loopType;
+}
+
+void UIAnimationManager::SetComplete(int id, std::function<void()> callback) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->SetCompleteCallback(std::move(callback));
+}
+
+void UIAnimationManager::SetStart(int id, std::function<void()> callback) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->SetStartCallback(std::move(callback));
+}
+
+void UIAnimationManager::SetUpdate(int id, std::function<void()> callback) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->SetUpdateCallback(std::move(callback));
+}
+
+void UIAnimationManager::SetOwner(int id, engine::Object* owner) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->Owner.Reset(owner);
+    r->ResolveValidityTarget();
+}
+
+void UIAnimationManager::SetTimeScale(int id, float timeScale) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->TimeScale = TimeValues::Normalize(timeScale);
+}
+
+void UIAnimationManager::SetUpdateMode(int id, bool useUnscaledTime) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    r->UseUnscaledTime = useUnscaledTime;
+}
+
+UIEase UIAnimationManager::GetEase(int id) {
+    UIAnimation* r = Find(id);
+    return r ? r->Ease : UIEase::Linear;
+}
+
+void UIAnimationManager::Pause(int id) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    if (r->Paused) return;
+    r->Paused = true;
+    if (auto slot = instance->Locate(*r); slot && !slot->pending) --instance->runningCount;
+    instance->RefreshEnabledState();
+}
+
+void UIAnimationManager::Play(int id) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    if (r->Paused) {
+        r->Paused = false;
+        if (auto slot = instance->Locate(*r); slot && !slot->pending) ++instance->runningCount;
+    }
+    instance->SetEnabled(true);
+}
+
+void UIAnimationManager::Complete(int id) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    UIAnimationManager* m = instance;
+    if (m->isUpdating) {
+        r->CompleteRequested = true;
+        return;
+    }
+    if (r->Completing) return;
+    Record record = m->Take(*r);
+    if (!record) return;
+    record->CompleteRequested = true;
+    record->Completing = true;
+    Guarded([&] { return record->Tick(0); }, "UIAnimationManager: a tween failed while completing");
+    record->Completing = false;
+    // The callbacks may have torn the runtime down; the record then goes with it.
+    if (instance == m) {
+        m->Recycle(std::move(record));
+        m->RefreshEnabledState();
+    }
+}
+
+void UIAnimationManager::Kill(int id) {
+    UIAnimation* r = Find(id);
+    if (!r) return;
+    instance->KillRecord(*r);
+}
+
+void UIAnimationManager::KillRecord(UIAnimation& record) {
+    if (isUpdating) {
+        record.Killed = true;
+        killedDuringUpdate = true;
+        return;
+    }
+    if (Record taken = Take(record)) {
+        Recycle(std::move(taken));
+        RefreshEnabledState();
+    }
+}
+
+// ---- by target ---------------------------------------------------------------------------
+
+template <typename Match>
+void UIAnimationManager::KillWhere(Match&& match) {
+    for (size_t i = active.size(); i-- > 0;) {
+        if (i >= active.size()) {
+            if (active.empty()) break;
+            i = active.size() - 1;
+        }
+        if (!match(*active[i])) continue;
+        if (isUpdating) {
+            active[i]->Killed = true;
+            killedDuringUpdate = true;
+        } else {
+            RemoveAtSwapBack(i, true);
+            ++i;  // the record moved into slot i is tested next
+        }
+    }
+    for (size_t i = pendingAdds.size(); i-- > 0;) {
+        if (i >= pendingAdds.size()) continue;
+        if (!match(*pendingAdds[i])) continue;
+        if (isUpdating) {
+            pendingAdds[i]->Killed = true;
+            killedDuringUpdate = true;
+        } else {
+            Recycle(RemovePending(i));
+            RefreshEnabledState();
+        }
+    }
+}
+
+template <typename Match>
+void UIAnimationManager::CompleteWhere(Match&& match) {
+    scratchIds.clear();
+    for (auto& r : active)
+        if (match(*r)) scratchIds.push_back(r->Id);
+    for (auto& r : pendingAdds)
+        if (match(*r)) scratchIds.push_back(r->Id);
+    // Completing runs callbacks that may change the lists: work from the collected ids.
+    std::vector<int32_t> ids;
+    ids.swap(scratchIds);
+    for (int32_t id : ids) {
+        if (instance != this) break;
+        UIAnimation* r = TryGet(id);
+        if (!r || r->Killed || r->Completing) continue;
+        if (isUpdating) r->CompleteRequested = true;
+        else Complete(id);
+    }
+    ids.clear();
+    if (instance == this && scratchIds.capacity() < ids.capacity()) scratchIds.swap(ids);
+}
+
+template <typename Match>
+void UIAnimationManager::KillSequencesWhere(Match&& match) {
+    scratchSequences.clear();
+    for (auto* list : {&sequences, &pendingSequences})
+        for (auto& s : *list)
+            if (match(*s)) scratchSequences.push_back(s);
+    std::vector<std::shared_ptr<UISequence>> found;
+    found.swap(scratchSequences);
+    for (auto& s : found) s->Kill();
+    found.clear();
+    if (instance == this && scratchSequences.capacity() < found.capacity()) scratchSequences.swap(found);
+}
+
+template <typename Match>
+void UIAnimationManager::CompleteSequencesWhere(Match&& match) {
+    scratchSequences.clear();
+    for (auto* list : {&sequences, &pendingSequences})
+        for (auto& s : *list)
+            if (match(*s)) scratchSequences.push_back(s);
+    std::vector<std::shared_ptr<UISequence>> found;
+    found.swap(scratchSequences);
+    for (auto& s : found)
+        if (!s->IsKilled() && !s->IsCompleted()) s->Complete();
+    found.clear();
+    if (instance == this && scratchSequences.capacity() < found.capacity()) scratchSequences.swap(found);
+}
+
+void UIAnimationManager::Kill(engine::Node* target) {
+    if (!target || !instance) return;
+    instance->KillWhere([target](const UIAnimation& a) { return TweenTargets::TouchesNode(a, *target); });
+    if (instance) instance->KillSequencesWhere([target](const UISequence& s) { return s.ContainsTransform(*target, false); });
+}
+
+void UIAnimationManager::Complete(engine::Node* target) {
+    if (!target || !instance) return;
+    instance->CompleteWhere([target](const UIAnimation& a) { return TweenTargets::TouchesNode(a, *target); });
+    if (instance)
+        instance->CompleteSequencesWhere([target](const UISequence& s) { return s.ContainsTransform(*target, false); });
+}
+
+void UIAnimationManager::Kill(engine::Component* target) {
+    if (!target || !instance) return;
+    instance->KillWhere([target](const UIAnimation& a) { return TweenTargets::TouchesComponent(a, *target); });
+    if (instance) instance->KillSequencesWhere([target](const UISequence& s) { return s.ContainsComponent(*target); });
+}
+
+void UIAnimationManager::Complete(engine::Component* target) {
+    if (!target || !instance) return;
+    instance->CompleteWhere([target](const UIAnimation& a) { return TweenTargets::TouchesComponent(a, *target); });
+    if (instance) instance->CompleteSequencesWhere([target](const UISequence& s) { return s.ContainsComponent(*target); });
+}
+
+void UIAnimationManager::Kill(engine::Object* target) {
+    if (auto* node = dynamic_cast<engine::Node*>(target)) return Kill(node);
+    if (auto* component = dynamic_cast<engine::Component*>(target)) return Kill(component);
+    if (!target || !instance) return;
+    const engine::ObjectId id = target->Id();
+    instance->KillWhere([id](const UIAnimation& a) { return a.Owner.Id() == id; });
+}
+
+void UIAnimationManager::Complete(engine::Object* target) {
+    if (auto* node = dynamic_cast<engine::Node*>(target)) return Complete(node);
+    if (auto* component = dynamic_cast<engine::Component*>(target)) return Complete(component);
+    if (!target || !instance) return;
+    const engine::ObjectId id = target->Id();
+    instance->CompleteWhere([id](const UIAnimation& a) { return a.Owner.Id() == id; });
+}
+
+void UIAnimationManager::KillHierarchy(engine::Node* root) {
+    if (!root || !instance) return;
+    auto under = [root](engine::Node* n) { return n && n->IsChildOf(root); };
+    instance->KillWhere([&](const UIAnimation& a) {
+        return under(TweenTargets::ResolvedNode(a)) || under(TweenTargets::OwnerNode(a));
+    });
+    if (instance) instance->KillSequencesWhere([root](const UISequence& s) { return s.ContainsTransform(*root, true); });
+}
+
+// ---- sequences ---------------------------------------------------------------------------
+
+std::unique_ptr<UIAnimation> UIAnimationManager::DetachForSequence(int id) {
+    UIAnimationManager* m = instance;
+    UIAnimation* r = m ? m->TryGet(id) : nullptr;
+    if (!r || r->Killed) return nullptr;
+    auto slot = m->Locate(*r);
+    if (!slot || (!slot->pending && m->isUpdating)) return nullptr;
+    Record record = slot->pending ? m->RemovePending(slot->index) : m->RemoveAtSwapBack(slot->index, false);
+    record->Id = 0;
+    record->Elapsed = 0;
+    record->CompletedLoops = 0;
+    record->Reverse = record->Paused = record->Killed = false;
+    record->CompleteRequested = record->Completing = record->StartCallbackInvoked = false;
+    record->DelayRemaining = record->Delay;
+    if (!m->isUpdating) m->RefreshEnabledState();
+    return record;
+}
+
+void UIAnimationManager::RegisterSequence(UISequence& sequence) {
+    UIAnimationManager* m = Instance();
+    if (!m) return;
+    if (m->isUpdating) {
+        if (sequence.registeredIndex < 0 && sequence.pendingIndex < 0) {
+            sequence.pendingIndex = static_cast<int32_t>(m->pendingSequences.size());
+            m->pendingSequences.push_back(sequence.shared_from_this());
+        }
+    } else if (sequence.registeredIndex < 0) {
+        sequence.registeredIndex = static_cast<int32_t>(m->sequences.size());
+        m->sequences.push_back(sequence.shared_from_this());
+    }
+    m->RefreshEnabledState();
+}
+
+static void RemoveSequenceAt(std::vector<std::shared_ptr<UISequence>>& list, size_t index, int32_t UISequence::*slot) {
+    (*list[index]).*slot = -1;
+    if (index + 1 != list.size()) {
+        list[index] = std::move(list.back());
+        (*list[index]).*slot = static_cast<int32_t>(index);
+    }
+    list.pop_back();
+}
+
+void UIAnimationManager::UnregisterSequence(UISequence& sequence) {
+    UIAnimationManager* m = instance;
+    if (!m) return;
+    if (sequence.pendingIndex >= 0) {
+        RemoveSequenceAt(m->pendingSequences, static_cast<size_t>(sequence.pendingIndex), &UISequence::pendingIndex);
+    } else if (m->isUpdating) {
+        return;  // it reports false at its next step and leaves then
+    } else if (sequence.registeredIndex >= 0) {
+        RemoveSequenceAt(m->sequences, static_cast<size_t>(sequence.registeredIndex), &UISequence::registeredIndex);
+    }
+    m->RefreshEnabledState();
+}
+
+// ---- the step ----------------------------------------------------------------------------
+
+void UIAnimationManager::Update() { TickAll(engine::Time::DeltaTime(), engine::Time::UnscaledDeltaTime()); }
+
+void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
+    if (isUpdating) return;
+    isUpdating = true;
+    struct Finish {
+        UIAnimationManager& m;
+        ~Finish() { m.FinishStep(); }
+    } finish{*this};
+
+    // Backwards, so the record swapped into a freed slot has already been stepped.
+    for (size_t i = active.size(); i-- > 0;) {
+        UIAnimation& r = *active[i];
+        const float dt = r.UseUnscaledTime ? unscaledDeltaTime : deltaTime;
+        bool keep;
+        try {
+            keep = r.Tick(dt);
+        } catch (const std::exception& e) {
+            engine::Log::Exception(e);
+            keep = false;
+        } catch (...) {
+            engine::Log::Error("UIAnimationManager: a tween failed with an unknown error");
+            keep = false;
+        }
+        if (!keep) RemoveAtSwapBack(i, true);
+    }
+    for (size_t i = sequences.size(); i-- > 0;) {
+        std::shared_ptr<UISequence> s = sequences[i];
+        const float dt = s->UseUnscaledTime() ? unscaledDeltaTime : deltaTime;
+        bool keep = Guarded([&] { return s->Tick(dt); }, "UIAnimationManager: a sequence failed with an unknown error");
+        if (!keep) {
+            if (!s->IsKilled() && !s->IsCompleted()) s->Kill();
+            RemoveSequenceAt(sequences, i, &UISequence::registeredIndex);
+        }
+    }
+}
+
+void UIAnimationManager::FinishStep() {
+    isUpdating = false;
+    if (killedDuringUpdate) {
+        killedDuringUpdate = false;
+        for (size_t i = active.size(); i-- > 0;)
+            if (active[i]->Killed) RemoveAtSwapBack(i, true);
+    }
+    for (Record& r : pendingAdds) {
+        if (r->Killed) {
+            Recycle(std::move(r));
+            continue;
+        }
+        indexById[r->Id] = static_cast<int32_t>(active.size());
+        if (!r->Paused) ++runningCount;
+        active.push_back(std::move(r));
+    }
+    pendingAdds.clear();
+    pendingIndexById.clear();
+    for (auto& s : pendingSequences) {
+        s->pendingIndex = -1;
+        if (s->IsKilled() || s->IsCompleted() || !s->IsPlaying() || s->registeredIndex >= 0) continue;
+        s->registeredIndex = static_cast<int32_t>(sequences.size());
+        sequences.push_back(std::move(s));
+    }
+    pendingSequences.clear();
+    RefreshEnabledState();
+}
+
+}  // namespace zorvan
