@@ -45,9 +45,8 @@ struct TcpNet::SendContext {
 };
 
 struct TcpNet::ReceiveContext {
-    ReceiveContext(const SocketPtr& socket, int version, bool needCode, std::shared_ptr<const CipherKeys> keys)
+    ReceiveContext(const SocketPtr& socket, int version, std::shared_ptr<const CipherKeys> keys)
         : Socket(socket), SocketId(socket.get()), Version(version), Buffer(ReceiveBufferSize), Keys(std::move(keys)) {
-        Payload.needCode = needCode;
         Payload.keys = Keys.get();
         Payload.maxDecompressed = NetSettings::MaxDecompressedBytes();
     }
@@ -220,7 +219,7 @@ void TcpNet::ConnectToServer(Callback onConnected) {
                 socket = attempt;
                 currentSocket.store(attempt.get());
                 sendContext = std::make_shared<SendContext>(attempt, version);
-                receiveContext = std::make_shared<ReceiveContext>(attempt, version, needCode.load(), NetSettings::Keys());
+                receiveContext = std::make_shared<ReceiveContext>(attempt, version, NetSettings::Keys());
                 published = true;
             }
         }
@@ -335,6 +334,7 @@ void TcpNet::OnReceiveCompleted(const std::shared_ptr<ReceiveContext>& context, 
         return;
     }
     ContextSink sink(*this, *context);
+    context->Payload.needCode = needCode.load();
     const FrameScan scan = ReadBuffer(context->Buffer, static_cast<int64_t>(context->WriteIndex) + static_cast<int64_t>(bytes),
                                       context->Payload, sink, context->Version);
     if (!scan.ok) {

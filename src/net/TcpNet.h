@@ -125,7 +125,7 @@ public:
     static bool OnBackEnd();
     static void SetOnBackEnd(bool value);
 
-    // Received payloads are encrypted; read when a connection starts.
+    // Received payloads are encrypted; read at every receive.
     std::atomic<bool> needCode{true};
 
 private:

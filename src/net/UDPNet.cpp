@@ -47,7 +47,8 @@ struct UDPNet::Channel {
 
 // One connect: the KCP session, its two threads and the receive-side buffers.
 struct UDPNet::Session {
-    Session(int generation, const Options& options, bool needCode, std::shared_ptr<Channel> channel)
+    // needCode belongs to the client, which closes its sessions before it goes.
+    Session(int generation, const Options& options, const std::atomic<bool>& needCode, std::shared_ptr<Channel> channel)
         : Generation(generation),
           Heartbeat(options.Heartbeat),
           ReceiveWait(options.ReceiveWait),
@@ -55,8 +56,8 @@ struct UDPNet::Session {
           Kcp(std::make_shared<engine::KcpUdpSession>(options.Conv, options.Kcp)),
           buffer(NetFrame::ReceiveBufferSize),
           buffer_cache(ReceiveCacheSize),
-          keys(NetSettings::Keys()) {
-        payload.needCode = needCode;
+          keys(NetSettings::Keys()),
+          needCode(needCode) {
         payload.keys = keys.get();
     }
 
@@ -142,6 +143,7 @@ struct UDPNet::Session {
                 const size_t piece = std::min(buffer.size() - index, static_cast<size_t>(n) - taken);
                 std::memcpy(buffer.data() + index, buffer_cache.data() + taken, piece);
                 taken += piece;
+                payload.needCode = needCode.load();
                 const FrameScan scan = ReadUdpBuffer(buffer, static_cast<int64_t>(index + piece), payload, sink, Generation);
                 if (!scan.ok) {
                     engine::Log::Error(scan.Describe());
@@ -176,6 +178,7 @@ private:
     Bytes buffer_cache;
     size_t index = 0;
     const std::shared_ptr<const CipherKeys> keys;
+    const std::atomic<bool>& needCode;
     PayloadOptions payload;
 
     std::mutex wakeLock;
@@ -310,7 +313,7 @@ void UDPNet::ConnectToServer(Callback onConnected) {
         channel->generation.store(sessionGeneration);
         channel->connectError.store(false);
         channel->heartBeatNoReply.store(0);
-        auto session = std::make_shared<Session>(sessionGeneration, options, needCode.load(), channel);
+        auto session = std::make_shared<Session>(sessionGeneration, options, needCode, channel);
         std::weak_ptr<Channel> weakChannel = channel;
         session->Kcp->OnDead([weakChannel, sessionGeneration](const std::string& reason) {
             if (auto shared = weakChannel.lock()) shared->Fail(sessionGeneration, "session dead: " + reason);

@@ -107,7 +107,7 @@ public:
     static Bytes IntoBytesBigEnd(int32_t num) { return NetFrame::IntoBytesBigEnd(num); }
     static int32_t BytesToIntBigEnd(std::span<const uint8_t> data) { return NetFrame::BytesToIntBigEnd(data); }
 
-    // Received payloads are encrypted; read when a session starts.
+    // Received payloads are encrypted; read at every receive.
     std::atomic<bool> needCode{true};
 
 private:

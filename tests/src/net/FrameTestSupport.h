@@ -5,6 +5,7 @@
 
 #include "src/net/Compress.h"
 #include "src/net/FrameReader.h"
+#include "src/net/FrameWriter.h"
 #include "src/net/PayloadCipher.h"
 
 namespace zorvan::test {
@@ -18,9 +19,7 @@ inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.
 
 // A frame as the server sends it: flagged body, optionally encrypted.
 inline Bytes ServerFrame(int32_t msgId, const Bytes& message, bool encrypt = true) {
-    Bytes body = Compress::CompressPayload(message);
-    if (encrypt) body = PayloadCipher::Encrypt(body, TestKeys());
-    return NetFrame::BuildFrame(msgId, body);
+    return FrameWriter::EncodeTcpFrame(msgId, message, encrypt ? &TestKeys() : nullptr);
 }
 
 // A header with any length field and raw bytes after it.
