@@ -1,5 +1,7 @@
 #include "engine/codec/Utf8.h"
 
+#include <algorithm>
+
 namespace zorvan::engine::codec::Utf8 {
 
 namespace {
@@ -123,10 +125,10 @@ std::string_view StripBom(std::string_view text) { return HasBom(text) ? text.su
 std::string FromBytes(ByteView bytes) { return Repair(StripBom(AsText(bytes))); }
 
 Bytes ToBytes(std::string_view text, bool withBom) {
-    Bytes out;
-    out.reserve(text.size() + (withBom ? Bom.size() : 0));
-    if (withBom) out.insert(out.end(), Bom.begin(), Bom.end());
-    out.insert(out.end(), text.begin(), text.end());
+    const size_t prefix = withBom ? Bom.size() : 0;
+    Bytes out(prefix + text.size());
+    std::copy(Bom.begin(), Bom.begin() + static_cast<std::ptrdiff_t>(prefix), out.begin());
+    std::copy(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(prefix));
     return out;
 }
 

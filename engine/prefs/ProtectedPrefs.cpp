@@ -1,5 +1,6 @@
 #include "engine/prefs/ProtectedPrefs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/codec/AesGcm.h"
@@ -20,11 +21,15 @@ using detail::StoredValue;
 constexpr uint8_t FormatV1 = 1;
 enum : uint8_t { TypeInt = 'i', TypeFloat = 'f', TypeString = 's' };
 
-Bytes AssociatedData(std::string_view key) {
-    Bytes aad{FormatV1};
-    aad.insert(aad.end(), key.begin(), key.end());
-    return aad;
+// `first` and then `rest`, in one buffer.
+Bytes Prefixed(uint8_t first, codec::ByteView rest) {
+    Bytes out(1 + rest.size());
+    out[0] = first;
+    std::copy(rest.begin(), rest.end(), out.begin() + 1);
+    return out;
 }
+
+Bytes AssociatedData(std::string_view key) { return Prefixed(FormatV1, codec::AsBytes(key)); }
 
 void PutWord(Bytes& out, uint32_t word) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
@@ -55,10 +60,7 @@ public:
             plain.push_back(TypeString);
             plain.insert(plain.end(), s.begin(), s.end());
         }
-        Bytes sealed{FormatV1};
-        const Bytes body = codec::AesGcm::Seal(key, plain, AssociatedData(name));
-        sealed.insert(sealed.end(), body.begin(), body.end());
-        return sealed;
+        return Prefixed(FormatV1, codec::AesGcm::Seal(key, plain, AssociatedData(name)));
     }
 
     std::optional<PrefValue> Decode(std::string_view name, const StoredValue& stored) const override {
