@@ -1,0 +1,79 @@
+#pragma once
+// State of one request shared by the main thread and the I/O thread. Each group of fields
+// has one writer; the outcome crosses to the main thread through the I/O completion queue,
+// whose lock orders it.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "engine/web/HeaderMap.h"
+#include "engine/web/WebResult.h"
+
+namespace zorvan::engine {
+class WebRequest;
+}
+
+namespace zorvan::engine::detail {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+struct Outcome {
+    WebResult result = WebResult::InProgress;
+    std::string error;
+    long status = 0;
+    HeaderMap headers;
+    std::string body;
+};
+
+struct Transfer {
+    enum class Scheme { Http, File };
+
+    // Fixed at Send.
+    Scheme scheme = Scheme::Http;
+    bool head = false;
+    bool post = false;
+    std::string curlUrl;
+    std::string targetPath;  // empty: the body goes to memory
+    std::string postBody;
+    std::string requestHeaders;
+    int timeoutSeconds = 0;
+    uint64_t maxBodyBytes = 0;
+
+    // Written by the I/O thread while the transfer runs, read by the pump.
+    std::atomic<uint64_t> received{0};
+    std::atomic<int64_t> expected{-1};
+    std::atomic<long> status{0};
+    // Written by the main thread.
+    std::atomic<bool> cancelled{false};
+
+    // The I/O thread's until the transfer is queued as finished.
+    Outcome outcome;
+    struct Io {
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        int fd = -1;
+        std::string tempPath;
+        std::string reason;     // reason phrase of the last status line
+        std::string dataError;  // why the body could not be stored
+        SteadyTime lastActivity;
+        curl_off_t lastDown = 0, lastUp = 0;
+        bool timedOut = false;
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+    } io;
+
+    // Main thread only.
+    WebRequest* owner = nullptr;
+    bool delivered = false;    // the owner shows the final state
+    bool callbackDue = false;  // its completion callback still has to run
+
+    // Main thread: show the live progress, the outcome or an abort on the owner.
+    void PublishProgress();
+    void PublishOutcome();
+    void PublishAbort(const char* reason);
+    void RunCompletion();
+};
+
+}  // namespace zorvan::engine::detail
