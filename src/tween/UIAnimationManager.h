@@ -89,6 +89,9 @@ public:
     int RunningCount() const { return runningCount; }
     int PoolCount() const { return static_cast<int>(pool.size()); }
     int SequenceCount() const { return static_cast<int>(sequences.size()); }
+    // The last id handed out; the next start takes the one after it. Lets tests reach the
+    // wrap-around without starting two billion tweens.
+    void SetLastIdForTesting(int32_t id) { nextId = id; }
 
     void Update() override;
     void OnApplicationQuit() override;
