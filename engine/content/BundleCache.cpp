@@ -75,22 +75,46 @@ bool BundleCache::IsVersionCached(std::string_view url, const Hash128& hash) con
     return IsCached(BundleNameFromUrl(url), hash);
 }
 
-BundleCache::PendingEntry BundleCache::Begin(std::string_view name, const Hash128& hash) const {
+std::string BundleCache::NewTempPath(std::string_view name, const Hash128& hash) const {
     static std::atomic<uint64_t> counter{0};
     const std::string finalPath = PathOf(name, hash);
     std::error_code ec;
     fs::create_directories(fs::path(finalPath).parent_path(), ec);
     if (ec) throw std::runtime_error("cannot create cache folder for \"" + std::string(name) + "\": " + ec.message());
-    const std::string tempPath = finalPath + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + std::string(TempSuffix);
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error(SystemError("cannot create cache file " + tempPath));
-    return PendingEntry(fd, tempPath, finalPath);
+    return finalPath + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + std::string(TempSuffix);
+}
+
+void BundleCache::Adopt(const std::string& tempPath, std::string_view name, const Hash128& hash) const {
+    const std::string finalPath = PathOf(name, hash);
+    const int fd = open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fdatasync(fd) == 0;
+    const std::string syncError = synced ? "" : SystemError("cannot flush cache file " + tempPath);
+    if (fd >= 0) close(fd);
+    if (!synced || rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        const std::string why = synced ? SystemError("cannot move cache file into place " + finalPath) : syncError;
+        unlink(tempPath.c_str());
+        throw std::runtime_error(why);
+    }
 }
 
 void BundleCache::Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) const {
-    PendingEntry entry = Begin(name, hash);
-    entry.Write(bytes);
-    entry.Commit();
+    const std::string temp = NewTempPath(name, hash);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(SystemError("cannot create cache file " + temp));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = SystemError("cannot write cache file " + temp);
+            close(fd);
+            unlink(temp.c_str());
+            throw std::runtime_error(why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    Adopt(temp, name, hash);
 }
 
 bool BundleCache::Remove(std::string_view name, const Hash128& hash) const {
@@ -142,55 +166,6 @@ std::vector<CachedBundleVersion> BundleCache::List() const {
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return std::tie(a.Name, a.Hash) < std::tie(b.Name, b.Hash); });
     return out;
-}
-
-BundleCache::PendingEntry::PendingEntry(int fd, std::string tempPath, std::string finalPath)
-    : fd(fd), tempPath(std::move(tempPath)), finalPath(std::move(finalPath)) {}
-
-BundleCache::PendingEntry::PendingEntry(PendingEntry&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      tempPath(std::move(other.tempPath)),
-      finalPath(std::move(other.finalPath)),
-      written(other.written) {}
-
-BundleCache::PendingEntry::~PendingEntry() { Discard(); }
-
-void BundleCache::PendingEntry::Discard() {
-    if (fd < 0) return;
-    close(fd);
-    fd = -1;
-    unlink(tempPath.c_str());
-}
-
-void BundleCache::PendingEntry::Write(std::span<const uint8_t> bytes) {
-    if (fd < 0) throw std::runtime_error("cache entry already finished");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = SystemError("cannot write cache file " + tempPath);
-            Discard();
-            throw std::runtime_error(why);
-        }
-        done += static_cast<size_t>(n);
-    }
-    written += bytes.size();
-}
-
-void BundleCache::PendingEntry::Commit() {
-    if (fd < 0) throw std::runtime_error("cache entry already finished");
-    if (fdatasync(fd) != 0 || close(std::exchange(fd, -1)) != 0) {
-        const std::string why = SystemError("cannot finish cache file " + tempPath);
-        if (fd >= 0) close(std::exchange(fd, -1));
-        unlink(tempPath.c_str());
-        throw std::runtime_error(why);
-    }
-    if (rename(tempPath.c_str(), finalPath.c_str()) != 0) {
-        const std::string why = SystemError("cannot move cache file into place " + finalPath);
-        unlink(tempPath.c_str());
-        throw std::runtime_error(why);
-    }
 }
 
 }  // namespace zorvan::engine

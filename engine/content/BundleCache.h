@@ -41,31 +41,14 @@ public:
     bool IsCached(std::string_view name, const Hash128& hash) const;
     std::string PathOf(std::string_view name, const Hash128& hash) const;
 
-    // A version being written. Nothing is visible in the cache until Commit; dropping it
-    // uncommitted removes the temporary file.
-    class PendingEntry {
-    public:
-        PendingEntry(PendingEntry&& other) noexcept;
-        PendingEntry& operator=(PendingEntry&&) = delete;
-        ~PendingEntry();
-        // Throws std::runtime_error on a write error.
-        void Write(std::span<const uint8_t> bytes);
-        const std::string& TempPath() const { return tempPath; }
-        uint64_t Written() const { return written; }
-        // Flushes and renames into place, replacing an older copy of the same version.
-        void Commit();
-
-    private:
-        friend class BundleCache;
-        PendingEntry(int fd, std::string tempPath, std::string finalPath);
-        void Discard();
-        int fd;
-        std::string tempPath, finalPath;
-        uint64_t written = 0;
-    };
-
-    // Throws std::invalid_argument for a bad name, std::runtime_error when the file cannot be made.
-    PendingEntry Begin(std::string_view name, const Hash128& hash) const;
+    // A fresh path beside the version's place for writing it; it is not part of the cache
+    // until Adopt. Throws std::invalid_argument for a bad name, std::runtime_error when the
+    // folder cannot be made.
+    std::string NewTempPath(std::string_view name, const Hash128& hash) const;
+    // Renames a complete file from NewTempPath into place, replacing an older copy of that
+    // version. Throws std::runtime_error (the file is removed) when it fails.
+    void Adopt(const std::string& tempPath, std::string_view name, const Hash128& hash) const;
+    // Writes the bytes through a temporary file.
     void Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) const;
 
     bool Remove(std::string_view name, const Hash128& hash) const;

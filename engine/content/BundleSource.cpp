@@ -36,9 +36,10 @@ private:
     std::string path;
 };
 
+template <typename Buffer>
 class MemorySource final : public BundleSource {
 public:
-    explicit MemorySource(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
+    explicit MemorySource(Buffer bytes) : bytes(std::move(bytes)) {}
 
     uint64_t Size() const override { return bytes.size(); }
 
@@ -47,10 +48,12 @@ public:
         std::memcpy(out.data(), bytes.data() + offset, out.size());
     }
 
-    std::span<const uint8_t> Memory() const override { return bytes; }
+    std::span<const uint8_t> Memory() const override {
+        return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    }
 
 private:
-    std::vector<uint8_t> bytes;
+    Buffer bytes;
 };
 
 }  // namespace
@@ -67,7 +70,11 @@ std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) {
 }
 
 std::unique_ptr<BundleSource> BundleSource::FromBytes(std::vector<uint8_t> bytes) {
-    return std::make_unique<MemorySource>(std::move(bytes));
+    return std::make_unique<MemorySource<std::vector<uint8_t>>>(std::move(bytes));
+}
+
+std::unique_ptr<BundleSource> BundleSource::FromBytes(std::string bytes) {
+    return std::make_unique<MemorySource<std::string>>(std::move(bytes));
 }
 
 }  // namespace zorvan::engine

@@ -21,6 +21,7 @@ public:
     // Throws BundleError when the file cannot be opened.
     static std::unique_ptr<BundleSource> OpenFile(const std::string& path);
     static std::unique_ptr<BundleSource> FromBytes(std::vector<uint8_t> bytes);
+    static std::unique_ptr<BundleSource> FromBytes(std::string bytes);
 };
 
 }  // namespace zorvan::engine

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/content/BundleCache.h"
 #include "engine/runtime/Application.h"
@@ -58,33 +59,32 @@ TEST_F(BundleCacheTest, NamesAreCheckedBeforeTheyTouchTheFileSystem) {
     EXPECT_EQ(BundleCache::BundleNameFromUrl("file:///x/AssetBundles/scripts_p"), "scripts_p");
 }
 
-TEST_F(BundleCacheTest, AnUnfinishedEntryNeverAppears) {
-    {
-        auto entry = cache.Begin("ui_p", H1);
-        entry.Write(Bytes("partial"));
-        EXPECT_TRUE(fs::exists(entry.TempPath()));
-        EXPECT_FALSE(cache.IsCached("ui_p", H1));
-        EXPECT_TRUE(cache.List().empty());
-    }
-    EXPECT_TRUE(fs::is_empty(dir / "cache" / "ui_p")) << "the temporary file went with the entry";
+TEST_F(BundleCacheTest, AVersionAppearsOnlyWhenAdopted) {
+    const std::string temp = cache.NewTempPath("ui_p", H1);
+    EXPECT_NE(temp, cache.NewTempPath("ui_p", H1)) << "every writer gets its own file";
+    std::ofstream(temp) << "partial";
+    EXPECT_FALSE(cache.IsCached("ui_p", H1));
+    EXPECT_TRUE(cache.List().empty());
 
     cache.Store("ui_p", H1, Bytes("old"));
-    auto entry = cache.Begin("ui_p", H1);
-    entry.Write(Bytes("new"));
-    EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "old") << "readers see the old copy until commit";
-    entry.Commit();
+    std::ofstream(temp, std::ios::trunc) << "new";
+    EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "old") << "readers see the old copy until adopted";
+    cache.Adopt(temp, "ui_p", H1);
     EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "new");
-    EXPECT_THROW(entry.Write(Bytes("more")), std::runtime_error);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_THROW(cache.Adopt(temp, "ui_p", H1), std::runtime_error) << "a missing file is no version";
+    EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "new");
 }
 
 TEST_F(BundleCacheTest, TemporaryFilesOfDeadProcessesAreSweptWithOtherVersions) {
     cache.Store("ui_p", H1, Bytes("keep"));
     const std::string stale = H2.ToString() + ".999999999-1.part";  // no such process
     dir.Write("cache/ui_p/" + stale, "left by a crash");
-    auto live = cache.Begin("ui_p", H2);
+    const std::string live = cache.NewTempPath("ui_p", H2);
+    std::ofstream(live) << "downloading";
     EXPECT_TRUE(cache.ClearOtherCachedVersions("ui_p", H1));
     EXPECT_FALSE(fs::exists(dir / "cache" / "ui_p" / stale));
-    EXPECT_TRUE(fs::exists(live.TempPath())) << "this process's download goes on";
+    EXPECT_TRUE(fs::exists(live)) << "this process's download goes on";
     EXPECT_TRUE(cache.IsCached("ui_p", H1));
 }
 

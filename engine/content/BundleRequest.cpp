@@ -1,0 +1,246 @@
+#include "engine/content/BundleRequest.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/content/BundleError.h"
+#include "engine/content/ContentWorker.h"
+#include "engine/core/FrameHooks.h"
+#include "engine/core/Log.h"
+
+namespace zorvan::engine {
+
+// What the worker hands back to the main thread.
+struct BundleRequest::Shared {
+    std::mutex mutex;
+    bool ready = false;
+    bool needDownload = false;
+    bool fromCache = false;
+    WebResult result = WebResult::InProgress;
+    std::string error;
+    std::shared_ptr<Bundle> bundle;
+    std::atomic<bool> cancelled{false};
+
+    void Post(WebResult r, std::string e, std::shared_ptr<Bundle> b, bool download = false, bool cached = false) {
+        std::lock_guard lock(mutex);
+        ready = true;
+        result = r;
+        error = std::move(e);
+        bundle = std::move(b);
+        needDownload = download;
+        fromCache = cached;
+    }
+};
+
+namespace {
+
+std::vector<BundleRequest*>& Live() {
+    static std::vector<BundleRequest*> live;
+    return live;
+}
+
+FrameHooks::Token pollHook = 0;
+
+void EnsurePolled() {
+    if (pollHook) return;
+    pollHook = FrameHooks::Add(FrameHooks::Phase::EarlyUpdate, [] { BundleRequest::PollAll(); });
+    FrameHooks::Add(FrameHooks::Phase::Shutdown, [] { pollHook = 0; });
+}
+
+using Shared = BundleRequest::Shared;
+
+// Opens and verifies; the outcome goes to shared unless the request was cancelled.
+void OpenInto(Shared& shared, const std::function<std::shared_ptr<Bundle>()>& open) {
+    try {
+        auto bundle = open();
+        shared.Post(WebResult::Success, "", std::move(bundle));
+    } catch (const std::exception& e) {
+        shared.Post(WebResult::DataError, e.what(), nullptr);
+    }
+}
+
+}  // namespace
+
+BundleRequest::BundleRequest(Kind kind, std::string address, uint32_t crc)
+    : kind(kind), address(std::move(address)), crc(crc), shared(std::make_shared<Shared>()) {
+    EnsurePolled();
+    Live().push_back(this);
+}
+
+BundleRequest::~BundleRequest() {
+    shared->cancelled = true;
+    web.Dispose();
+    std::erase(Live(), this);
+}
+
+std::unique_ptr<BundleRequest> BundleRequest::LoadFromFileAsync(std::string path, uint32_t crc) {
+    if (path.empty()) throw std::invalid_argument("bundle file path is empty");
+    std::unique_ptr<BundleRequest> request(new BundleRequest(Kind::File, std::move(path), crc));
+    request->Send();
+    return request;
+}
+
+std::unique_ptr<BundleRequest> BundleRequest::Get(std::string url, uint32_t crc) {
+    return std::unique_ptr<BundleRequest>(new BundleRequest(Kind::Url, std::move(url), crc));
+}
+
+std::unique_ptr<BundleRequest> BundleRequest::GetCached(std::string url, const Hash128& hash, uint32_t crc, BundleCache cache) {
+    std::string name = BundleCache::BundleNameFromUrl(url);
+    std::unique_ptr<BundleRequest> request(new BundleRequest(Kind::Cached, std::move(url), crc));
+    request->hash = hash;
+    request->name = std::move(name);
+    request->cache = std::move(cache);
+    return request;
+}
+
+void BundleRequest::SetTimeout(int seconds) {
+    if (sent) throw std::logic_error("bundle request already sent");
+    timeout = std::max(0, seconds);
+}
+
+void BundleRequest::Send() {
+    if (sent) throw std::logic_error("bundle request already sent");
+    sent = true;
+    auto state = shared;
+    switch (kind) {
+        case Kind::File:
+            detail::ContentWorker::Post([state, path = address, crc = crc] {
+                OpenInto(*state, [&] { return Bundle::LoadFromFile(path, crc); });
+            });
+            break;
+        case Kind::Url:
+            StartDownload();
+            break;
+        case Kind::Cached:
+            if (!cache.Ready()) {
+                Finish(WebResult::DataError, "bundle cache is not ready: " + cache.Root(), nullptr);
+                return;
+            }
+            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc] {
+                if (!cache.IsCached(name, hash)) {
+                    state->Post(WebResult::InProgress, "", nullptr, true);
+                    return;
+                }
+                try {
+                    state->Post(WebResult::Success, "", Bundle::LoadFromFile(cache.PathOf(name, hash), crc), false, true);
+                } catch (const std::exception& e) {
+                    // A damaged or stale entry is never loaded: drop it and fetch the version again.
+                    Log::Warning("cached bundle " + name + " " + hash.ToString() + " removed: " + e.what());
+                    cache.Remove(name, hash);
+                    state->Post(WebResult::InProgress, "", nullptr, true);
+                }
+            });
+            break;
+    }
+}
+
+void BundleRequest::StartDownload() {
+    if (kind == Kind::Cached) {
+        try {
+            tempPath = cache.NewTempPath(name, hash);
+        } catch (const std::exception& e) {
+            Finish(WebResult::DataError, e.what(), nullptr);
+            return;
+        }
+        web = WebRequest::GetToFile(address, tempPath);
+    } else {
+        web = WebRequest::Get(address);
+    }
+    web.SetTimeout(timeout);
+    web.SetCompleted([this](const std::string& failure, WebRequest& request) {
+        responseCode = request.ResponseCode();
+        downloadedBytes = request.DownloadedBytes();
+        if (!failure.empty()) {
+            Finish(request.Result(), failure, nullptr);
+            return;
+        }
+        auto state = shared;
+        if (kind == Kind::Url) {
+            detail::ContentWorker::Post([state, body = request.TakeBody(), crc = crc]() mutable {
+                OpenInto(*state, [&] { return Bundle::Open(BundleSource::FromBytes(std::move(body)), crc); });
+            });
+            return;
+        }
+        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath] {
+            try {
+                // Verified from the temporary file; the open file survives the rename.
+                auto bundle = Bundle::LoadFromFile(temp, crc);
+                if (state->cancelled) {
+                    unlink(temp.c_str());
+                    return;
+                }
+                cache.Adopt(temp, name, hash);
+                state->Post(WebResult::Success, "", std::move(bundle));
+            } catch (const std::exception& e) {
+                unlink(temp.c_str());
+                state->Post(WebResult::DataError, e.what(), nullptr);
+            }
+        });
+    });
+    web.Send();
+}
+
+void BundleRequest::Poll() {
+    if (done || !sent) return;
+    std::unique_lock lock(shared->mutex);
+    if (!shared->ready) return;
+    shared->ready = false;
+    const bool download = shared->needDownload;
+    const WebResult r = shared->result;
+    std::string e = std::move(shared->error);
+    auto b = std::move(shared->bundle);
+    fromCache = shared->fromCache;
+    lock.unlock();
+    if (download) {
+        StartDownload();
+    } else {
+        Finish(r, std::move(e), std::move(b));
+    }
+}
+
+void BundleRequest::Finish(WebResult r, std::string e, std::shared_ptr<Bundle> b) {
+    if (done) return;
+    done = true;
+    result = r;
+    error = std::move(e);
+    bundle = std::move(b);
+}
+
+void BundleRequest::Abort() {
+    if (done) return;
+    shared->cancelled = true;
+    if (web.IsSent()) {
+        responseCode = web.ResponseCode();
+        downloadedBytes = web.DownloadedBytes();
+    }
+    web.Dispose();
+    Finish(WebResult::ConnectionError, "Request aborted", nullptr);
+}
+
+void BundleRequest::Dispose() {
+    Abort();
+    bundle.reset();
+}
+
+long BundleRequest::ResponseCode() const { return web.IsSent() && !web.IsDone() ? web.ResponseCode() : responseCode; }
+
+uint64_t BundleRequest::DownloadedBytes() const {
+    return web.IsSent() && !web.IsDone() ? web.DownloadedBytes() : downloadedBytes;
+}
+
+float BundleRequest::Progress() const {
+    if (done) return result == WebResult::Success ? 1.0f : 0.0f;
+    return web.IsSent() ? web.DownloadProgress() : 0.0f;
+}
+
+void BundleRequest::PollAll() {
+    auto& live = Live();
+    for (size_t i = 0; i < live.size(); ++i) live[i]->Poll();
+}
+
+}  // namespace zorvan::engine

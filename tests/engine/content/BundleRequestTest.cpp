@@ -1,0 +1,198 @@
+// Bundle requests against a real loopback server and a cache on disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/content/BundleRequest.h"
+#include "engine/content/TextAsset.h"
+#include "engine/core/Log.h"
+#include "engine/web/Web.h"
+#include "tests/engine/content/BundleTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/http/EmbeddedServer.h"
+
+using namespace zorvan::engine;
+using zorvan::test::EmbeddedServer;
+using zorvan::tools::FaultRule;
+namespace fs = std::filesystem;
+
+namespace {
+
+BundleRequest& Await(BundleRequest& r) {
+    if (!r.IsDone() && r.Result() == WebResult::InProgress) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!r.IsDone() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Web::Poll();
+            BundleRequest::PollAll();
+        }
+    }
+    EXPECT_TRUE(r.IsDone());
+    return r;
+}
+
+// A bundle large enough that faults hit its middle.
+std::vector<uint8_t> LargeBundle() {
+    BundleWriter w("ui_p");
+    std::string text(200000, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+    w.AddText("ui_p/big.txt", text);
+    w.AddText("ui_p/a.txt", "alpha");
+    return w.Finish();
+}
+
+const Hash128 Version = Hash128::Parse("00112233445566778899aabbccddeeff");
+
+class BundleRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bytes = LargeBundle();
+        crc = BundleCrc(bytes);
+        server.Write("Android/AssetBundles/ui_p", std::string(bytes.begin(), bytes.end()));
+    }
+    std::string Url() const { return server.Url("Android/AssetBundles/ui_p"); }
+    // Files in the cache folder that are not stored versions (temporary files).
+    size_t Leftovers() const {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(cache.Root(), ec))
+            if (e.is_regular_file() && e.path().filename().string().size() != 32) ++n;
+        return n;
+    }
+
+    EmbeddedServer server;
+    zorvan::test::TempDir dir;
+    BundleCache cache{(dir / "cache").string()};
+    std::vector<uint8_t> bytes;
+    uint32_t crc = 0;
+};
+
+}  // namespace
+
+TEST_F(BundleRequestTest, FileRequestsVerifyOnTheWorker) {
+    const auto path = dir.Write("ui_p", std::string(bytes.begin(), bytes.end()));
+    auto ok = BundleRequest::LoadFromFileAsync(path.string(), crc);
+    ASSERT_EQ(Await(*ok).Result(), WebResult::Success) << ok->Error();
+    EXPECT_EQ(ok->GetBundle()->LoadAsset<TextAsset>("a")->Text(), "alpha");
+    EXPECT_EQ(ok->Progress(), 1.0f);
+
+    auto wrongCrc = BundleRequest::LoadFromFileAsync(path.string(), crc + 1);
+    EXPECT_EQ(Await(*wrongCrc).Result(), WebResult::DataError);
+    EXPECT_TRUE(wrongCrc->Error().starts_with("bundle CRC-32 mismatch: expected")) << wrongCrc->Error();
+    EXPECT_FALSE(wrongCrc->GetBundle());
+
+    auto missing = BundleRequest::LoadFromFileAsync((dir / "nope").string());
+    EXPECT_TRUE(Await(*missing).Error().starts_with("cannot open bundle file")) << missing->Error();
+    EXPECT_THROW(BundleRequest::LoadFromFileAsync(""), std::invalid_argument);
+}
+
+TEST_F(BundleRequestTest, CachedRequestDownloadsOnceThenLoadsWithoutNetwork) {
+    auto first = BundleRequest::GetCached(Url(), Version, crc, cache);
+    first->SetTimeout(45);
+    first->Send();
+    ASSERT_EQ(Await(*first).Result(), WebResult::Success) << first->Error();
+    EXPECT_FALSE(first->FromCache());
+    EXPECT_EQ(first->ResponseCode(), 200);
+    EXPECT_EQ(first->DownloadedBytes(), bytes.size());
+    EXPECT_EQ(first->GetBundle()->Name(), "ui_p");
+    EXPECT_EQ(cache.List(), (std::vector<CachedBundleVersion>{{"ui_p", Version, bytes.size()}}));
+
+    server.Server().ClearRequests();
+    auto second = BundleRequest::GetCached(Url(), Version, crc, cache);
+    second->Send();
+    ASSERT_EQ(Await(*second).Result(), WebResult::Success) << second->Error();
+    EXPECT_TRUE(second->FromCache());
+    EXPECT_EQ(second->DownloadedBytes(), 0u);
+    EXPECT_TRUE(server.Server().Requests().empty());
+    EXPECT_EQ(Leftovers(), 0u);
+}
+
+TEST_F(BundleRequestTest, DamagedCacheEntryIsDroppedAndFetchedAgain) {
+    auto damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0xff;
+    cache.Store("ui_p", Version, damaged);
+    LogCapture log;
+    auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+    r->Send();
+    ASSERT_EQ(Await(*r).Result(), WebResult::Success) << r->Error();
+    EXPECT_FALSE(r->FromCache());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "cached bundle ui_p 00112233445566778899aabbccddeeff removed: bundle is corrupt"));
+    EXPECT_EQ(dir.Read("cache/ui_p/" + Version.ToString()), std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
+    auto rule = [](auto set) {
+        FaultRule r;
+        set(r);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        FaultRule fault;
+        WebResult result;
+        const char* error;
+    } cases[] = {
+        {"404", rule([](FaultRule& r) { r.status = 404; }), WebResult::ProtocolError, "HTTP 404"},
+        {"500", rule([](FaultRule& r) { r.status = 500; }), WebResult::ProtocolError, "HTTP 500"},
+        {"reset mid-body", rule([](FaultRule& r) { r.dropAfterBytes = 50000; }), WebResult::ConnectionError, "Connection lost"},
+        {"wrong length", rule([](FaultRule& r) { r.lengthExcess = 100; }), WebResult::ConnectionError, "Response body shorter"},
+        {"corrupt bytes", rule([](FaultRule& r) { r.corruptBytes = 3; }), WebResult::DataError, "bundle is corrupt"},
+    };
+    for (const auto& c : cases) {
+        server.SetFaults({c.fault});
+        auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+        r->Send();
+        Await(*r);
+        EXPECT_EQ(r->Result(), c.result) << c.what;
+        EXPECT_NE(r->Error().find(c.error), std::string::npos) << c.what << ": " << r->Error();
+        EXPECT_FALSE(r->GetBundle()) << c.what;
+        EXPECT_TRUE(cache.List().empty()) << c.what;
+        EXPECT_EQ(Leftovers(), 0u) << c.what;
+    }
+    server.SetFaults({});
+    auto wrongCrc = BundleRequest::GetCached(Url(), Version, crc ^ 1, cache);
+    wrongCrc->Send();
+    EXPECT_TRUE(Await(*wrongCrc).Error().starts_with("bundle CRC-32 mismatch")) << wrongCrc->Error();
+    EXPECT_TRUE(cache.List().empty());
+}
+
+TEST_F(BundleRequestTest, UncachedRequestLoadsFromMemory) {
+    auto r = BundleRequest::Get(Url(), crc);
+    r->Send();
+    ASSERT_EQ(Await(*r).Result(), WebResult::Success) << r->Error();
+    EXPECT_EQ(r->GetBundle()->LoadAsset<TextAsset>("a")->Text(), "alpha");
+    EXPECT_TRUE(cache.List().empty());
+
+    auto missing = BundleRequest::Get(server.Url("Android/AssetBundles/none"));
+    missing->Send();
+    EXPECT_EQ(Await(*missing).Result(), WebResult::ProtocolError);
+    EXPECT_EQ(missing->ResponseCode(), 404);
+}
+
+TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
+    FaultRule slow;
+    slow.bytesPerSecond = 20000;
+    server.SetFaults({slow});
+    auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+    r->Send();
+    for (int i = 0; i < 200 && r->DownloadedBytes() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Web::Poll();
+        BundleRequest::PollAll();
+    }
+    EXPECT_GT(r->DownloadedBytes(), 0u);
+    EXPECT_GT(r->Progress(), 0.0f);
+    r->Abort();
+    EXPECT_TRUE(r->IsDone());
+    EXPECT_EQ(r->Result(), WebResult::ConnectionError);
+    EXPECT_EQ(r->Error(), "Request aborted");
+    EXPECT_TRUE(cache.List().empty());
+    EXPECT_EQ(Leftovers(), 0u);
+}
+
+TEST_F(BundleRequestTest, UrlWithoutBundleNameIsRefusedUpFront) {
+    EXPECT_THROW(BundleRequest::GetCached(server.Url("Android/AssetBundles/"), Version, 0, cache), std::invalid_argument);
+    EXPECT_THROW(BundleRequest::GetCached(server.Url(".."), Version, 0, cache), std::invalid_argument);
+}
