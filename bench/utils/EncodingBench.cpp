@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codec/Base64.h"
 #include "engine/codec/Md5.h"
 #include "src/utils/UtilsExtendEncoding.h"
 
@@ -47,6 +48,14 @@ void BM_Base64ToBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Payload().size()));
 }
 BENCHMARK(BM_Base64ToBytes);
+
+// The codec's decoder alone: Base64ToBytes adds the scan for blanks.
+void BM_CodecBase64Decode(benchmark::State& state) {
+    const std::string text = zorvan::UtilsExtend::ToBase64(Payload());
+    for (auto _ : state) benchmark::DoNotOptimize(zorvan::engine::codec::Base64::Decode(text));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Payload().size()));
+}
+BENCHMARK(BM_CodecBase64Decode);
 
 void BM_EvpDecodeBlock(benchmark::State& state) {
     const std::string text = zorvan::UtilsExtend::ToBase64(Payload());

@@ -29,10 +29,17 @@ std::shared_ptr<const Keys> CurrentKeys() {
     return installed;
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+// Builds a new text rather than replacing in place (GCC 12 warns falsely on in-place replace).
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0;;) {
+        size_t hit = text.find(from, at);
+        out.append(text.substr(at, hit - at));
+        if (hit == std::string_view::npos) return out;
+        out.append(to);
+        at = hit + from.size();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "src/utils/UtilsExtendEncoding.h"
 
-#include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 #include "engine/codec/Base64.h"
 #include "engine/codec/Hex.h"
@@ -11,14 +12,23 @@ namespace zorvan::UtilsExtend {
 
 namespace codec = engine::codec;
 
+namespace {
+constexpr std::string_view Blanks = " \t\r\n";
+}  // namespace
+
 std::string ToBase64(codec::ByteView bys) { return codec::Base64::Encode(bys); }
 
 codec::Bytes Base64ToBytes(const std::string& base64String) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    if (std::none_of(base64String.begin(), base64String.end(), blank)) return codec::Base64::Decode(base64String);
+    // Texts without blanks, nearly all of them, decode in one strict pass.
+    try {
+        return codec::Base64::Decode(base64String);
+    } catch (const std::invalid_argument&) {
+        if (base64String.find_first_of(Blanks) == std::string::npos) throw;
+    }
     std::string compact;
     compact.reserve(base64String.size());
-    std::copy_if(base64String.begin(), base64String.end(), std::back_inserter(compact), [&](char c) { return !blank(c); });
+    for (char c : base64String)
+        if (Blanks.find(c) == std::string_view::npos) compact += c;
     return codec::Base64::Decode(compact);
 }
 
