@@ -1,18 +1,11 @@
 #pragma once
 // Ordinal comparisons that ignore ASCII case, as bundle names and manifest keys are compared.
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace zorvan::IgnoreCase {
 
 inline char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = Fold(c);
-    return out;
-}
 
 inline bool Equals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

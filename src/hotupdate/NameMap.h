@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/hotupdate/IgnoreCase.h"
+#include "engine/content/ContentNames.h"
 
 namespace zorvan {
 
@@ -23,29 +23,34 @@ public:
     bool Empty() const { return entries.empty(); }
 
     const V* Find(std::string_view key) const {
-        auto it = index.find(IgnoreCase::Lower(key));
+        auto it = index.find(engine::LowerAscii(key));
         return it == index.end() ? nullptr : &entries[it->second].Value;
     }
     V* Find(std::string_view key) {
-        auto it = index.find(IgnoreCase::Lower(key));
+        auto it = index.find(engine::LowerAscii(key));
         return it == index.end() ? nullptr : &entries[it->second].Value;
     }
-    bool Contains(std::string_view key) const { return index.count(IgnoreCase::Lower(key)) != 0; }
+    // The value under key, or a default-made one.
+    V Get(std::string_view key) const {
+        const V* v = Find(key);
+        return v ? *v : V{};
+    }
+    bool Contains(std::string_view key) const { return index.count(engine::LowerAscii(key)) != 0; }
 
     // False, leaving the map unchanged, when the key is present (case ignored).
     bool TryAdd(std::string key, V value) {
-        auto [it, added] = index.try_emplace(IgnoreCase::Lower(key), entries.size());
+        auto [it, added] = index.try_emplace(engine::LowerAscii(key), entries.size());
         if (!added) return false;
         entries.push_back({std::move(key), std::move(value)});
         return true;
     }
     // Adds even when the key collides; lookups then find the first such entry.
     void Append(std::string key, V value) {
-        index.try_emplace(IgnoreCase::Lower(key), entries.size());
+        index.try_emplace(engine::LowerAscii(key), entries.size());
         entries.push_back({std::move(key), std::move(value)});
     }
     bool Remove(std::string_view key) {
-        auto it = index.find(IgnoreCase::Lower(key));
+        auto it = index.find(engine::LowerAscii(key));
         if (it == index.end()) return false;
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(it->second));
         Reindex();
@@ -62,7 +67,7 @@ public:
 private:
     void Reindex() {
         index.clear();
-        for (size_t i = 0; i < entries.size(); ++i) index.try_emplace(IgnoreCase::Lower(entries[i].Key), i);
+        for (size_t i = 0; i < entries.size(); ++i) index.try_emplace(engine::LowerAscii(entries[i].Key), i);
     }
 
     std::vector<Entry> entries;

@@ -3,13 +3,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/codec/Json.h"
 #include "src/hotupdate/IgnoreCase.h"
 
 namespace zorvan {
 
-using Json = nlohmann::ordered_json;
+using Json = engine::codec::Json::Value;
 
 engine::codec::Hash128 UpdateItem::GetHash() const { return engine::codec::Hash128::Parse(Hash); }
 
@@ -85,19 +84,14 @@ std::string Write(const UpdateManifest& manifest) {
         }
         root["Items"] = std::move(items);
     }
-    return root.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return engine::codec::Json::Dump(root);
 }
 
 UpdateManifestPtr Read(std::string_view json) {
     if (json.size() > MaxManifestBytes)
         Fail("manifest text of " + std::to_string(json.size()) + " bytes exceeds the limit of " +
              std::to_string(MaxManifestBytes));
-    Json root;
-    try {
-        root = Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& e) {
-        Fail(e.what());
-    }
+    const Json root = engine::codec::Json::Parse(json);
     if (root.is_null()) return nullptr;
     if (!root.is_object()) Fail("the manifest is not a JSON object");
     auto manifest = std::make_shared<UpdateManifest>();

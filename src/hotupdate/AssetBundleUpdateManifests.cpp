@@ -1,0 +1,185 @@
+// Manifest checks, comparison, loading with retries, and the cached copy in the preferences.
+#include <fmt/format.h>
+
+#include "engine/content/BundleCache.h"
+#include "engine/content/ContentNames.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "src/hotupdate/AssetBundleLoader.h"
+#include "src/hotupdate/AssetBundleUpdate.h"
+#include "src/hotupdate/BoolText.h"
+#include "src/hotupdate/IgnoreCase.h"
+
+namespace zorvan {
+
+namespace Log = engine::Log;
+using engine::Task;
+
+namespace {
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+}  // namespace
+
+bool AssetBundleUpdate::TryDeserializeManifest(std::string_view json, UpdateManifestPtr& manifest, std::string& error) {
+    manifest = nullptr;
+    error.clear();
+    if (IsBlank(json)) {
+        error = "清单内容为空";
+        return false;
+    }
+    try {
+        manifest = UpdateManifestJson::Read(json);
+    } catch (const std::exception& e) {
+        error = std::string("JSON 解析失败：") + e.what();
+        return false;
+    }
+    if (!manifest) {
+        error = "清单对象为空";
+        return false;
+    }
+    if (!manifest->Items) {
+        error = "清单 Items 为空";
+        return false;
+    }
+    UpdateItemMap byName;
+    for (const auto& [key, item] : *manifest->Items) {
+        if (!item) {
+            error = "资源项 " + key + " 为空";
+            return false;
+        }
+        if (item->Name.empty()) {
+            error = "资源项 " + key + " 的 Name 为空";
+            return false;
+        }
+        // The name becomes a file name in the cache and the packaged folder, and a URL segment.
+        if (std::string problem = engine::BundleNameProblem(item->Name); !problem.empty()) {
+            error = "资源项 " + key + " 的 Name 无效：" + problem;
+            return false;
+        }
+        if (item->Hash.empty()) {
+            error = "资源项 " + item->Name + " 的 Hash 为空";
+            return false;
+        }
+        std::string hashError;
+        if (!engine::codec::Hash128::TryParse(item->Hash, &hashError)) {
+            error = "资源项 " + item->Name + " 的 Hash 无效：" + hashError;
+            return false;
+        }
+        if (!byName.TryAdd(item->Name, item)) {
+            error = "资源清单存在重复包名：" + item->Name;
+            return false;
+        }
+    }
+    manifest->Items = std::move(byName);
+    return true;
+}
+
+bool AssetBundleUpdate::HasSameHash(const UpdateManifestPtr& left, const UpdateManifestPtr& right) {
+    if (left == right) return true;
+    if (!left || !right || !left->Items || !right->Items) return false;
+    if (left->Items->Count() != right->Items->Count()) return false;
+    for (const auto& [key, item] : *left->Items) {
+        const UpdateItemPtr* other = right->Items->Find(key);
+        if (!other || !item || !*other || !IgnoreCase::Equals(item->Hash, (*other)->Hash)) return false;
+    }
+    return true;
+}
+
+UpdateManifestPtr AssetBundleUpdate::LoadCachedManifest() {
+    const std::string json = engine::Prefs::Default().GetString(std::string(VersionKey), "");
+    if (json.empty()) {
+        Trace("读取 Vardex.Version：为空");
+        return nullptr;
+    }
+    UpdateManifestPtr manifest;
+    std::string error;
+    if (TryDeserializeManifest(json, manifest, error)) {
+        Trace(fmt::format("读取 Vardex.Version：解析成功 version={0} items={1}", manifest->Version, manifest->ItemCount()));
+        return manifest;
+    }
+    Log::Warning("缓存更新清单无效，已清除：" + error);
+    Trace("读取 Vardex.Version：解析失败，清除缓存清单 error=" + error);
+    ClearCachedManifest();
+    return nullptr;
+}
+
+void AssetBundleUpdate::SaveCachedManifest(const UpdateManifestPtr& manifest) {
+    if (!manifest) return;
+    engine::Prefs& prefs = engine::Prefs::Default();
+    prefs.SetString(std::string(VersionKey), UpdateManifestJson::Write(*manifest));
+    prefs.Save();
+    Log::Info(fmt::format("[热更新诊断] 保存 Vardex.Version version={0} items={1}", manifest->Version, manifest->ItemCount()));
+}
+
+void AssetBundleUpdate::ClearCachedManifest() {
+    engine::Prefs& prefs = engine::Prefs::Default();
+    prefs.DeleteKey(std::string(VersionKey));
+    prefs.Save();
+    Log::Info("[热更新诊断] 删除 Vardex.Version");
+}
+
+Task AssetBundleUpdate::LoadConfig(std::string path, ExceptionCallback onException,
+                                   std::function<void(UpdateManifestPtr)> callback) {
+    for (int attempt = 1;; ++attempt) {
+        Trace(fmt::format("读取清单 attempt={0} path={1}", attempt, path));
+        std::string loadError;
+        std::optional<std::string> text;
+        AssetBundleLoader::TextCallback takeText = [&loadError, &text](const std::string& error,
+                                                                       std::optional<std::string> body) {
+            loadError = error;
+            text = std::move(body);
+        };
+        co_await AssetBundleLoader::LoadTextAsset(path, takeText);
+        if (!loadError.empty()) {
+            ReportError("加载更新清单失败：" + loadError, onException);
+        } else {
+            UpdateManifestPtr manifest;
+            std::string error;
+            if (TryDeserializeManifest(text ? *text : std::string(), manifest, error)) {
+                if (callback) callback(std::move(manifest));
+                co_return;
+            }
+            ReportError("更新清单无效（" + path + "）：" + error, onException);
+        }
+        Trace(fmt::format("读取清单失败，等待重试 attempt={0} path={1}", attempt, path));
+        co_await WaitForRetry();
+    }
+}
+
+Task AssetBundleUpdate::ValidateCacheManifest(UpdateManifestPtr manifest, std::function<void(bool, std::string)> callback) {
+    if (!manifest || !manifest->Items) {
+        callback(false, "缓存清单为空");
+        co_return;
+    }
+    std::string notReady;
+    AssetBundleLoader::ErrorCallback takeError = [&notReady](const std::string& error) { notReady = error; };
+    co_await AssetBundleLoader::WaitCachingReady(takeError);
+    if (!notReady.empty()) {
+        callback(false, notReady);
+        co_return;
+    }
+    const engine::BundleCache cache = engine::BundleCache::Default();
+    for (const auto& [key, item] : *manifest->Items) {
+        if (!item) {
+            callback(false, "缓存资源项为空：" + key);
+            co_return;
+        }
+        const std::string url = CombineUrl(RemoteAssetBundle, item->Name);
+        bool cached = false;
+        try {
+            cached = cache.IsVersionCached(url, item->GetHash());
+        } catch (const std::exception& e) {
+            callback(false, "检查缓存失败：" + item->Name + "，" + e.what());
+            co_return;
+        }
+        Trace(fmt::format("缓存预检 name={0} hash={1} cached={2} url={3}", item->Name, item->Hash, BoolText(cached), url));
+        if (!cached) {
+            callback(false, "缺少 Hash 缓存：" + item->Name);
+            co_return;
+        }
+    }
+    callback(true, std::string());
+}
+
+}  // namespace zorvan
