@@ -189,6 +189,8 @@ TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
     EXPECT_EQ(r->Result(), WebResult::ConnectionError);
     EXPECT_EQ(r->Error(), "Request aborted");
     EXPECT_TRUE(cache.List().empty());
+    // The I/O thread drops its partial file once it sees the abort.
+    for (int i = 0; i < 400 && Leftovers() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Leftovers(), 0u);
 }
 
