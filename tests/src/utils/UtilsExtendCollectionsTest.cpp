@@ -89,6 +89,7 @@ TEST(UtilsExtendCollections, ToTypeListCastsInOrder) {
 
 TEST(UtilsExtendCollections, ListPoolReusesClearedListsUpToCapacity) {
     using Pool = UE::ListPool<short>;
+    while (Pool::Pooled() > 0) Pool::Get();  // a repeated run starts from an empty pool
     std::vector<short> fresh = Pool::Get();
     EXPECT_TRUE(fresh.empty());
     fresh.assign(50, 7);
