@@ -1,6 +1,7 @@
 // Opening a 16 MiB bundle from the bundle cache (read, CRC-check every byte, index the table)
 // against the floor of reading the same file with read(): into one buffer as a loader that
-// wants the bytes would, and in fixed chunks as a stream would.
+// wants the bytes would, and in fixed chunks as a stream would. Real time: the check runs on
+// several threads.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -100,8 +101,8 @@ void ReadFileInChunks(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OpenVerifyIndexFromCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadFileInChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenVerifyIndexFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadFileInChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

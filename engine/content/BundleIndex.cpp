@@ -8,33 +8,22 @@
 #include "engine/content/BundleError.h"
 #include "engine/content/ByteCursor.h"
 #include "engine/content/ContentNames.h"
+#include "engine/content/ParallelCrc.h"
 #include "engine/codec/Crc32.h"
 
 namespace zorvan::engine {
 namespace {
 
-constexpr size_t CrcChunkBytes = 256 * 1024;
-
 std::string Hex(uint32_t v) { return fmt::format("{:08x}", v); }
-
-uint32_t CrcOfRange(const BundleSource& source, uint64_t from, uint64_t to, uint32_t crc) {
-    thread_local std::vector<uint8_t> buffer(CrcChunkBytes);
-    while (from < to) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, buffer.size()));
-        source.Read(from, std::span(buffer.data(), n));
-        crc = codec::Crc32::Update(crc, std::span<const uint8_t>(buffer.data(), n));
-        from += n;
-    }
-    return crc;
-}
 
 }  // namespace
 
 uint32_t ComputeBundleCrc(const BundleSource& source) {
     const uint64_t size = source.Size();
-    if (auto memory = source.Memory(); !memory.empty()) return ComputeBundleCrc(memory);
     if (size < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
-    return CrcOfRange(source, BundleCrcOffset + 4, size, CrcOfRange(source, 0, BundleCrcOffset, 0));
+    uint8_t head[BundleCrcOffset];
+    source.Read(0, head);
+    return detail::ParallelCrc(source, BundleCrcOffset + 4, size, codec::Crc32::Compute(head));
 }
 
 uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle) {

@@ -105,6 +105,26 @@ TEST(BundleReader, DamagedBundlesAreNeverHandedOut) {
     }
 }
 
+TEST(BundleReader, LargeBundlesAreVerifiedInPiecesOnSeveralThreads) {
+    BundleWriter w("big_p");
+    std::vector<uint8_t> blob(6u << 20);
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    w.Add("big_p/blob", AssetType::Bytes, blob);
+    const auto good = w.Finish();
+    ASSERT_EQ(ComputeBundleCrc(*BundleSource::FromBytes(good)), BundleCrc(good));
+    zorvan::test::TempDir dir;
+    const auto path = dir.Write("big_p", std::string(good.begin(), good.end()));
+    EXPECT_EQ(Bundle::LoadFromFile(path.string(), BundleCrc(good))->LoadAsset<TextAsset>("blob")->Bytes(), blob);
+    // A flipped bit in any piece is found, whichever thread reads it.
+    for (size_t at : {size_t{100}, good.size() / 4 + 1, good.size() / 2 + 3, good.size() - 1}) {
+        auto bad = good;
+        bad[at] ^= 0x10;
+        EXPECT_NE(OpenError(bad).find("bundle is corrupt"), std::string::npos) << at;
+        dir.Write("bad_p", std::string(bad.begin(), bad.end()));
+        EXPECT_THROW(Bundle::LoadFromFile((dir / "bad_p").string()), BundleError) << at;
+    }
+}
+
 TEST(BundleReader, ExpectedCrcMustMatchWhenGiven) {
     const auto bytes = TwoTextBundle();
     const uint32_t crc = BundleCrc(bytes);
