@@ -1,6 +1,7 @@
 #include "engine/codec/Gzip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -82,7 +83,8 @@ void Decoder::Feed(ByteView chunk, Bytes& out) {
         }
         if (produced == out.size()) {
             // Never more room than the cap leaves, plus one byte to see a stream run past it.
-            size_t room = std::min(maxOutput - decoded + 1, std::max(OutputStep, out.size() / 2));
+            const size_t left = maxOutput - decoded;
+            const size_t room = std::min(left == SIZE_MAX ? left : left + 1, std::max(OutputStep, out.size() / 2));
             out.resize(produced + room);
         }
         const size_t inPiece = std::min(chunk.size(), MaxPiece);

@@ -1,6 +1,7 @@
 // gzip: round trips, output of gzip(1), damaged and truncated data, and the output cap.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -131,6 +132,7 @@ TEST(Gzip, OutputCapStopsABombWithoutDecodingIt) {
     EXPECT_EQ(ErrorOf(Gzip::Compress(Text(cap + 1)), cap),
               "gzip decompress failed: output exceeds the limit of 1048576 bytes");
     EXPECT_EQ(Gzip::Decompress(Gzip::Compress({}), 0).size(), 0u);
+    EXPECT_EQ(Gzip::Decompress(Gzip::Compress(Text(100)), SIZE_MAX), Text(100));  // "no cap" does not wrap
 }
 
 }  // namespace
