@@ -23,13 +23,6 @@ namespace zorvan::engine::testing {
 
 using namespace std::chrono_literals;
 
-// Threads of this process: shows that a socket's thread really ended.
-inline size_t ThreadCount() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
 inline bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3000ms) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -37,6 +30,24 @@ inline bool Eventually(const std::function<bool()>& condition, std::chrono::mill
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// Threads of this process: shows that a socket's thread really ended. A joined thread can
+// stay listed for a moment, so the count is read until it holds still.
+inline size_t ThreadCount() {
+    auto count = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    size_t last = count();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(2ms);
+        const size_t now = count();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 // Bytes and events gathered on one thread, awaited on another.
@@ -77,8 +88,8 @@ public:
     enum class Mode {
         Echo,   // writes back whatever arrives
         Sink,   // keeps what arrives in Received, notes the end of the stream
-        Close,  // closes each connection as soon as it is accepted
-        Reset,  // resets each connection as soon as it is accepted
+        Close,  // closes each connection shortly after accepting it
+        Reset,  // resets each connection shortly after accepting it
     };
 
     explicit TcpTestServer(Mode mode) : mode(mode) {
@@ -99,8 +110,9 @@ public:
 
 private:
     struct Connection {
-        explicit Connection(asio::io_context& io) : socket(io) {}
+        explicit Connection(asio::io_context& io) : socket(io), delay(io) {}
         asio::ip::tcp::socket socket;
+        asio::steady_timer delay;
         std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
     };
 
@@ -108,12 +120,17 @@ private:
         auto c = std::make_shared<Connection>(io);
         acceptor.async_accept(c->socket, [this, c](const std::error_code& error) {
             if (error) return;
-            std::error_code ignored;
-            if (mode == Mode::Reset) c->socket.set_option(asio::socket_base::linger(true, 0), ignored);
-            if (mode == Mode::Close || mode == Mode::Reset)
-                c->socket.close(ignored);
-            else
+            if (mode == Mode::Close || mode == Mode::Reset) {
+                // Ending at once could reach the client before its connect completes.
+                c->delay.expires_after(20ms);
+                c->delay.async_wait([this, c](const std::error_code&) {
+                    std::error_code ignored;
+                    if (mode == Mode::Reset) c->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+                    c->socket.close(ignored);
+                });
+            } else {
                 Read(c);
+            }
             Accept();
         });
     }
