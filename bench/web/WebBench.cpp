@@ -77,7 +77,8 @@ uint64_t EasyToMemory(Easy& easy, const std::string& url, uint64_t expected) {
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &body);
-    if (CURLcode code = curl_easy_perform(easy.handle); code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+    if (CURLcode code = curl_easy_perform(easy.handle); code != CURLE_OK)
+        throw std::runtime_error(curl_easy_strerror(code));
     return body.size();
 }
 
@@ -189,7 +190,8 @@ void BM_PollWithTransfersInFlight(benchmark::State& state) {
         }
     zorvan::bench::AllocationScope allocations;
     for (auto _ : state) Web::Poll();
-    state.counters["allocs_per_poll"] = static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_poll"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
     requests.clear();
     Web::Shutdown();
 }

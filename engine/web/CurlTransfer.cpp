@@ -157,9 +157,15 @@ std::string Describe(const Transfer& t, CURLcode code) {
     bool midBody = false;
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: kind = "Cannot resolve host"; break;
-        case CURLE_COULDNT_CONNECT: kind = "Cannot connect to destination host"; break;
-        case CURLE_OPERATION_TIMEDOUT: kind = "Request timeout"; break;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            kind = "Cannot resolve host";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            kind = "Cannot connect to destination host";
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            kind = "Request timeout";
+            break;
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
             kind = "Connection lost";
@@ -169,20 +175,38 @@ std::string Describe(const Transfer& t, CURLcode code) {
             kind = "Response body shorter than announced";
             midBody = true;
             break;
-        case CURLE_GOT_NOTHING: kind = "Empty reply from server"; break;
+        case CURLE_GOT_NOTHING:
+            kind = "Empty reply from server";
+            break;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-        case CURLE_BAD_CONTENT_ENCODING: kind = "Malformed response"; break;
-        case CURLE_SSL_CONNECT_ERROR: kind = "TLS handshake failed"; break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            kind = "Malformed response";
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+            kind = "TLS handshake failed";
+            break;
         case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE: kind = "Server certificate not trusted"; break;
+        case CURLE_SSL_CACERT_BADFILE:
+            kind = "Server certificate not trusted";
+            break;
         case CURLE_FILE_COULDNT_READ_FILE:
-        case CURLE_READ_ERROR: kind = "Cannot read file"; break;
-        case CURLE_TOO_MANY_REDIRECTS: kind = "Too many redirects"; break;
-        case CURLE_URL_MALFORMAT: kind = "Malformed address"; break;
-        case CURLE_UNSUPPORTED_PROTOCOL: kind = "Unsupported protocol"; break;
-        default: kind = curl_easy_strerror(code); break;
+        case CURLE_READ_ERROR:
+            kind = "Cannot read file";
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            kind = "Too many redirects";
+            break;
+        case CURLE_URL_MALFORMAT:
+            kind = "Malformed address";
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            kind = "Unsupported protocol";
+            break;
+        default:
+            kind = curl_easy_strerror(code);
+            break;
     }
     std::string text = kind;
     if (t.io.errorBuffer[0] != '\0') text += std::string(": ") + t.io.errorBuffer;
@@ -283,7 +307,8 @@ void EndTransfer(Transfer& t, CURLcode code) {
         o.error = ErrnoText("Cannot write", t.io.tempPath);
     }
     if (!t.io.tempPath.empty() && o.result == WebResult::Success) {
-        if (std::rename(t.io.tempPath.c_str(), t.targetPath.c_str()) == 0) t.io.tempPath.clear();
+        if (std::rename(t.io.tempPath.c_str(), t.targetPath.c_str()) == 0)
+            t.io.tempPath.clear();
         else {
             o.result = WebResult::DataError;
             o.error = ErrnoText("Cannot rename " + t.io.tempPath + " to", t.targetPath);

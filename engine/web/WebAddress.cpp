@@ -30,8 +30,8 @@ std::string FileUrlOfPath(const std::string& path) {
     const std::string absolute = std::filesystem::absolute(path).string();
     std::string url = "file://";
     for (unsigned char c : absolute) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~' || c == '/';
         if (plain) {
             url += static_cast<char>(c);
         } else {

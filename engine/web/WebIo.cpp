@@ -195,7 +195,6 @@ void TakeFinished(std::vector<std::shared_ptr<Transfer>>& out) {
     out.swap(s.finished);
 }
 
-
 void Stop() { StopThread(S()); }
 
 }  // namespace zorvan::engine::detail::WebIo

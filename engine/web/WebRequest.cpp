@@ -13,11 +13,16 @@ using namespace std::string_view_literals;
 
 std::string_view WebResultName(WebResult result) {
     switch (result) {
-        case WebResult::InProgress: return "InProgress";
-        case WebResult::Success: return "Success";
-        case WebResult::ConnectionError: return "ConnectionError";
-        case WebResult::ProtocolError: return "ProtocolError";
-        case WebResult::DataError: return "DataError";
+        case WebResult::InProgress:
+            return "InProgress";
+        case WebResult::Success:
+            return "Success";
+        case WebResult::ConnectionError:
+            return "ConnectionError";
+        case WebResult::ProtocolError:
+            return "ProtocolError";
+        case WebResult::DataError:
+            return "DataError";
     }
     return "Unknown";
 }
@@ -177,11 +182,15 @@ void WebRequest::Send() {
             t->scheme = detail::Transfer::Scheme::File;
             t->curlUrl = detail::FileUrlOfPath(url);
             break;
-        case detail::AddressKind::Empty: failure = "Empty address"; break;
+        case detail::AddressKind::Empty:
+            failure = "Empty address";
+            break;
         case detail::AddressKind::Packaged:
             failure = "Address inside the application package is not directly readable: " + url;
             break;
-        case detail::AddressKind::Unsupported: failure = "Unsupported address scheme: " + url; break;
+        case detail::AddressKind::Unsupported:
+            failure = "Unsupported address scheme: " + url;
+            break;
     }
     if (failure.empty() && t->post && t->scheme != detail::Transfer::Scheme::Http)
         failure = "A form can only be posted to an http:// or https:// address: " + url;

@@ -15,7 +15,11 @@ constexpr uint64_t ChunkBytes = 256 * 1024;
 }
 
 FileBody::FileBody(int fd, uint64_t size, FaultRule rule, Sleeper sleep, int localPort, int remotePort)
-    : fd(fd), size(size), rule(std::move(rule)), sleep(std::move(sleep)), localPort(localPort),
+    : fd(fd),
+      size(size),
+      rule(std::move(rule)),
+      sleep(std::move(sleep)),
+      localPort(localPort),
       remotePort(remotePort) {}
 
 FileBody::~FileBody() { ::close(fd); }

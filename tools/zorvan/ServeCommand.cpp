@@ -1,7 +1,7 @@
 // zorvan serve DIR --port P [faults]: the update server over a folder until SIGINT or SIGTERM.
-#include <CLI/CLI.hpp>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 
@@ -68,15 +68,11 @@ void AddServeCommand(CLI::App& app) {
     cmd->add_option("--delay-ms", o->delayMs, "Pause before each response (or at --stall-after)")
         ->check(CLI::NonNegativeNumber)
         ->group(faults);
-    cmd->add_option("--stall-after", o->stallAfter, "Pause for --delay-ms after this many body bytes")
-        ->group(faults);
-    cmd->add_option("--drop-after", o->dropAfter, "Reset the connection after this many body bytes")
-        ->group(faults);
-    cmd->add_option("--length-excess", o->fault.lengthExcess, "Announce this many bytes more than sent")
-        ->group(faults);
+    cmd->add_option("--stall-after", o->stallAfter, "Pause for --delay-ms after this many body bytes")->group(faults);
+    cmd->add_option("--drop-after", o->dropAfter, "Reset the connection after this many body bytes")->group(faults);
+    cmd->add_option("--length-excess", o->fault.lengthExcess, "Announce this many bytes more than sent")->group(faults);
     cmd->add_option("--corrupt", o->fault.corruptBytes, "Flip this many bytes of each file")->group(faults);
-    cmd->add_option("--rate", o->fault.bytesPerSecond, "Send bodies at most this many bytes per second")
-        ->group(faults);
+    cmd->add_option("--rate", o->fault.bytesPerSecond, "Send bodies at most this many bytes per second")->group(faults);
     cmd->callback([o, cmd] { Serve(*o, *cmd); });
 }
 

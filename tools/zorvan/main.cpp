@@ -1,6 +1,5 @@
 // zorvan: the content and demo tools of the client shell.
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
 

@@ -44,8 +44,7 @@ struct FaultCase {
 const FaultCase FaultCases[] = {
     {"reset mid-body", Rule([](FaultRule& r) { r.dropAfterBytes = 50000; }), "data.bin", 0, WebResult::ConnectionError,
      "Connection lost: ", 200},
-    {"stall past the time-out",
-     Rule([](FaultRule& r) {
+    {"stall past the time-out", Rule([](FaultRule& r) {
          r.stallAfterBytes = 1000;
          r.delay = std::chrono::seconds(5);
      }),
@@ -59,9 +58,8 @@ const FaultCase FaultCases[] = {
      "Response body shorter than announced: ", 200},
 };
 
-class WebFaults : public ::testing::Test {
+class WebFaults : public zorvan::test::WebTest {
 protected:
-    void TearDown() override { Web::Shutdown(); }
     EmbeddedServer server;
     const std::string body = Pattern(200000);
 };
@@ -74,7 +72,8 @@ TEST_F(WebFaults, EachFaultFailsWithItsOwnTextAndLeavesTheTargetFileAlone) {
             SCOPED_TRACE(std::string(c.name) + (toFile ? " (file)" : " (memory)"));
             server.SetFaults({c.rule});
             const auto target = out.Write("target.bin", "old");
-            WebRequest r = toFile ? WebRequest::GetToFile(server.Url(c.path), target) : WebRequest::Get(server.Url(c.path));
+            WebRequest r =
+                toFile ? WebRequest::GetToFile(server.Url(c.path), target) : WebRequest::Get(server.Url(c.path));
             r.SetTimeout(c.timeout);
             const auto start = std::chrono::steady_clock::now();
             Finish(r);

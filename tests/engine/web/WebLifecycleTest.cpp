@@ -36,10 +36,9 @@ size_t FileCount(const std::filesystem::path& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
-class WebLifecycle : public ::testing::Test {
+class WebLifecycle : public zorvan::test::WebTest {
 protected:
     void SetUp() override { server.Write("data.bin", std::string(100000, 'd')); }
-    void TearDown() override { Web::Shutdown(); }
     EmbeddedServer server;
 };
 

@@ -13,9 +13,8 @@ using zorvan::test::TempDir;
 
 namespace {
 
-class WebNginx : public ::testing::Test {
+class WebNginx : public zorvan::test::WebTest {
 protected:
-    void TearDown() override { Web::Shutdown(); }
     NginxServer nginx;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 // Pumps web results the way the frame loop does, until a request is done.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +21,12 @@ bool PumpUntil(Done&& done, std::chrono::milliseconds limit = std::chrono::secon
     }
     return true;
 }
+
+// Leaves no transfer and no I/O thread behind for the next test.
+class WebTest : public ::testing::Test {
+protected:
+    void TearDown() override { engine::Web::Shutdown(); }
+};
 
 inline engine::WebRequest& Finish(engine::WebRequest& r) {
     if (!r.IsSent()) r.Send();

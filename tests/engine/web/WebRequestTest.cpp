@@ -13,9 +13,8 @@ using zorvan::test::TempDir;
 
 namespace {
 
-class WebRequests : public ::testing::Test {
+class WebRequests : public zorvan::test::WebTest {
 protected:
-    void TearDown() override { Web::Shutdown(); }
     EmbeddedServer server;
 };
 
@@ -64,11 +63,12 @@ TEST_F(WebRequests, HeadGivesTheLengthWithoutABody) {
 
 TEST_F(WebRequests, PostSendsTheFormEncoded) {
     std::string seenBody, seenType;
-    server.Server().SetPostHandler("/api/login", [&](const std::string&, const std::string& body, const std::string& type) {
-        seenBody = body;
-        seenType = type;
-        return zorvan::tools::PostReply{200, "welcome"};
-    });
+    server.Server().SetPostHandler("/api/login",
+                                   [&](const std::string&, const std::string& body, const std::string& type) {
+                                       seenBody = body;
+                                       seenType = type;
+                                       return zorvan::tools::PostReply{200, "welcome"};
+                                   });
     WebForm form;
     form.AddField("user", "张三 & co");
     form.AddField("level", 7);

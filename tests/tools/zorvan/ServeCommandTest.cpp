@@ -9,9 +9,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/tools/zorvan/CliProcess.h"
 
+using ::testing::HasSubstr;
 using zorvan::test::CliProcess;
 using zorvan::test::TempDir;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(ZorvanCli, ServePrintsItsPortServesTheTreeAndStopsOnSignal) {
     TempDir dir;
     dir.Write("Android/UpdateManifest.txt", "{}");
     dir.Write("Android/AssetBundles/ui_p", "bundle");
-    CliProcess serve({"serve", dir.Path().string(), "--port", "0", "--status", "503", "--fault-path",
-                      "/Android/AssetBundles"});
+    CliProcess serve(
+        {"serve", dir.Path().string(), "--port", "0", "--status", "503", "--fault-path", "/Android/AssetBundles"});
     auto line = serve.ReadLine();
     ASSERT_TRUE(line.has_value()) << serve.Wait() << serve.Errors();
     std::smatch m;
