@@ -1,0 +1,73 @@
+#pragma once
+// Start-ups of the orchestrator against a real update server: a packaged folder and a data
+// folder that persist across starts of one test, content releases written by the packer, and
+// a frame loop whose clock follows real time (transfers run on real threads).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "src/hotupdate/AssetBundleUpdate.h"
+#include "tests/support/TempDir.h"
+#include "tools/pack/ContentSource.h"
+
+namespace zorvan::test {
+
+inline constexpr const char* AppVersion = "1.0.0";
+
+// Bundles a_p .. of small text assets; b_p depends on a_p, c_p on b_p.
+tools::ContentSource SampleContent(int bundles = 4);
+// The content with the listed bundles' assets changed (a new release of them).
+tools::ContentSource Changed(tools::ContentSource content, const std::vector<std::string>& bundles,
+                             const std::string& mark = "v2");
+
+struct RunOutcome {
+    bool completed = false;  // onComplete came
+    bool ended = false;      // the run task ended
+    std::vector<std::string> errors;
+    std::vector<float> fills;      // the boot screen's fill after every frame
+    std::vector<int64_t> speeds;   // the speed static after every frame
+};
+
+class BootScenario : public ::testing::Test {
+protected:
+    BootScenario();
+    ~BootScenario() override;
+    void TearDown() override;
+
+    std::filesystem::path Packaged() const { return root.Path() / "packaged"; }
+    std::filesystem::path Data() const { return root.Path() / "data"; }
+
+    void WritePackaged(const tools::ContentSource& content, int version);
+    // Publishes a release below serverRoot for AppVersion.
+    static void Publish(const tools::ContentSource& content, int version, const std::filesystem::path& serverRoot);
+
+    // A fresh process start: new engine, registry and statics; the data folder (bundle cache,
+    // preferences) stays.
+    void NewStart();
+    // One run of the orchestrator against updateUrl (scheme and "/download/vrkp/<version>"
+    // included). Every reported error is confirmed at once unless confirm says otherwise;
+    // confirm is asked each frame while a retry waits.
+    RunOutcome Run(const std::string& updateUrl, std::function<bool()> confirm = nullptr, double realSeconds = 30);
+
+    // The cached copy of the manifest in the preferences, empty when absent.
+    std::string StoredManifest() const;
+    // Bundle names in the hash cache.
+    std::vector<std::string> CachedBundles() const;
+    // Lines of the capture that start with the run's trace prefix, without it.
+    std::vector<std::string> RunTrace(int run) const;
+
+    TempDir root;
+    std::shared_ptr<engine::ManualClock> clock;
+    std::unique_ptr<engine::Player> player;
+    std::unique_ptr<engine::LogCapture> capture;
+    std::unique_ptr<AssetBundleUpdate> update;
+};
+
+}  // namespace zorvan::test
