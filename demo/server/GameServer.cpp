@@ -417,6 +417,12 @@ void GameServer::SendRawToTcpClients(const Bytes& bytes) {
     });
 }
 
+void GameServer::SendRawToKcpClients(const Bytes& bytes) {
+    impl->RunOnIo([&] {
+        for (auto& [endpoint, peer] : impl->kcpPeers) peer->Send(bytes);
+    });
+}
+
 void GameServer::BroadcastMessage(int32_t msgId, const Bytes& message) {
     impl->RunOnIo([&] { impl->Broadcast(msgId, message); });
 }

@@ -64,6 +64,8 @@ public:
     void SetReplyHeartbeats(bool reply);
     // Writes raw bytes to every TCP client (half a frame, a bad length, ...).
     void SendRawToTcpClients(const Bytes& bytes);
+    // Sends raw bytes as one KCP message to every KCP client.
+    void SendRawToKcpClients(const Bytes& bytes);
     // Sends a message to every client on both channels, encoded like a broadcast.
     void BroadcastMessage(int32_t msgId, const Bytes& message);
     // Closes every TCP connection from the server side.

@@ -345,6 +345,12 @@ void UDPNet::Pump(Updater& updater) {
     session->Kcp->Update();
     const bool connectedNow = session->Kcp->IsConnected();
     if (channel->connectError.exchange(false) || (updater.init && !connectedNow)) {
+        if (!connectedNow) {
+            // The session may end before its death notice arrives; the reason is the same.
+            const std::string dead = session->Kcp->DeadReason();
+            channel->Fail(session->Generation, dead.empty() ? "session closed" : "session dead: " + dead);
+            channel->connectError.store(false);  // reported right here
+        }
         updater.ReportDisconnect();
         return;
     }

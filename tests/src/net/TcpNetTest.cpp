@@ -42,6 +42,15 @@ protected:
         client->SendDataToServer(FrameWriter::EncodeTcpFrame(id, ToBytes(text), &test::TestKeys()));
     }
 
+    // Connected, and known to the server: one echo round trip.
+    bool Established(std::vector<std::string>& echoes) {
+        if (!WaitConnected()) return false;
+        Send(demo::DemoMessage::Echo, "hello");
+        const bool ok = PumpUntil([&] { return !echoes.empty(); });
+        echoes.clear();
+        return ok;
+    }
+
     std::vector<std::string>& Record(int32_t id) {
         client->RegistFunc(id, [this, id](const Bytes& data) {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
@@ -82,7 +91,7 @@ TEST_F(TcpNetTest, DispatchesByMessageIdOnTheMainThread) {
 
 TEST_F(TcpNetTest, UnregisteredIdIsAWarningAndThrowingHandlerKeepsTheRest) {
     Connect();
-    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(Established(Record(demo::DemoMessage::Echo)));
     int calls = 0;
     client->RegistFunc(demo::DemoMessage::Echo, [&](const Bytes&) {
         if (++calls == 1) throw std::runtime_error("handler failed");
@@ -179,7 +188,7 @@ TEST_F(TcpNetTest, ServerFaultsEndInOneDisconnectWithItsReason) {
         disconnects.clear();
         Connect();
         auto& echoes = Record(1);
-        ASSERT_TRUE(WaitConnected());
+        ASSERT_TRUE(Established(echoes));
         c.fault(*server);
         ASSERT_TRUE(PumpUntil([&] { return !disconnects.empty(); }));
         PumpFor(20ms);
@@ -197,7 +206,7 @@ TEST_F(TcpNetTest, ServerFaultsEndInOneDisconnectWithItsReason) {
 TEST_F(TcpNetTest, ReconnectFromTheDisconnectCallbackKeepsTheNewConnection) {
     Connect();
     auto& echoes = Record(1);
-    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(Established(echoes));
     int reconnected = 0;
     client->OnDisconnected([&] { client->Reconnect([&] { ++reconnected; }); });
     server->DropTcpClients();
