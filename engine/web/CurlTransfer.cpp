@@ -20,6 +20,8 @@ namespace {
 // callbacks on fast links.
 constexpr long ReceiveBufferBytes = 128 * 1024;
 constexpr long MaxRedirects = 10;
+// A server cannot make us hold endless header lines.
+constexpr size_t MaxHeaderBytes = 256 * 1024;
 
 Transfer& Of(void* userdata) { return *static_cast<Transfer*>(userdata); }
 
@@ -48,6 +50,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* userdata) {
     Transfer& t = Of(userdata);
     const size_t len = size * count;
     t.io.lastActivity = std::chrono::steady_clock::now();
+    t.io.headerBytes += len;
+    if (t.io.headerBytes > MaxHeaderBytes) {
+        t.io.dataError = "Response headers exceed " + std::to_string(MaxHeaderBytes) + " bytes";
+        return 0;
+    }
     std::string_view line = Trim(std::string_view(data, len));
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or a 100 Continue): forget the previous one.
@@ -176,7 +183,7 @@ std::string Describe(const Transfer& t, CURLcode code) {
             midBody = true;
             break;
         case CURLE_GOT_NOTHING:
-            kind = "Empty reply from server";
+            kind = "Server closed the connection without a reply";
             break;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:

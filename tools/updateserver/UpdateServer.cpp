@@ -18,6 +18,8 @@ const char* Host = "127.0.0.1";
 // One request per connection: stopping never waits for an idle keep-alive connection.
 constexpr size_t RequestsPerConnection = 1;
 constexpr time_t SocketTimeoutSeconds = 5;
+// Only small forms are posted here.
+constexpr size_t MaxRequestBodyBytes = 1 << 20;
 
 void Answer(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
@@ -49,6 +51,7 @@ void UpdateServer::Start() {
     server->set_keep_alive_max_count(RequestsPerConnection);
     server->set_read_timeout(SocketTimeoutSeconds);
     server->set_write_timeout(SocketTimeoutSeconds);
+    server->set_payload_max_length(MaxRequestBodyBytes);
     server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { HandlePost(req, res); });
     const int bound = requestedPort == 0 ? server->bind_to_any_port(Host)

@@ -60,6 +60,7 @@ struct Transfer {
         std::string dataError;  // why the body could not be stored
         SteadyTime lastActivity;
         curl_off_t lastDown = 0, lastUp = 0;
+        size_t headerBytes = 0;
         bool timedOut = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     } io;

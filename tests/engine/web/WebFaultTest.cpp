@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "tests/engine/web/RawReplyServer.h"
 #include "tests/engine/web/WebPump.h"
 #include "tests/support/http/EmbeddedServer.h"
 
@@ -122,6 +123,32 @@ TEST_F(WebFaults, UnreachableServersAreConnectionErrors) {
         EXPECT_EQ(r.Result(), WebResult::ConnectionError);
         EXPECT_TRUE(r.Error().starts_with(c.errorStart)) << r.Error();
         EXPECT_EQ(r.ResponseCode(), 0);
+    }
+}
+
+TEST_F(WebFaults, RepliesNoServerShouldSendAreRefused) {
+    std::string endless = "HTTP/1.1 200 OK\r\n";
+    while (endless.size() < 400000) endless += "X-Pad: " + std::string(1000, 'p') + "\r\n";
+    const struct {
+        std::string reply;
+        WebResult result;
+        const char* errorStart;
+    } cases[] = {
+        {"", WebResult::ConnectionError, "Server closed the connection without a reply"},
+        {"garbage\r\n\r\n", WebResult::ConnectionError, "Unsupported protocol: Received HTTP/0.9"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", WebResult::ConnectionError, "Malformed response: "},
+        {endless, WebResult::DataError, "Response headers exceed 262144 bytes"},
+        {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n", WebResult::ConnectionError,
+         "Unsupported protocol: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorStart);
+        zorvan::test::RawReplyServer raw(c.reply);
+        WebRequest r = WebRequest::Get(raw.Url());
+        Finish(r);
+        EXPECT_EQ(r.Result(), c.result);
+        EXPECT_TRUE(r.Error().starts_with(c.errorStart)) << r.Error();
+        EXPECT_EQ(r.Text().find("root:"), std::string::npos);
     }
 }
 
