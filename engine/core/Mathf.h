@@ -40,9 +40,17 @@ inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) 
 // Ties go to the even neighbour.
 inline float RoundHalfEven(float v) { return std::nearbyint(v); }
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
+// Float to int saturates at the int range and takes NaN as 0: a plain cast of those is
+// undefined behaviour.
+inline int SaturateToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.f) return 2147483647;
+    if (v <= -2147483648.f) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+inline int RoundToInt(float v) { return SaturateToInt(std::nearbyint(v)); }
+inline int FloorToInt(float v) { return SaturateToInt(std::floor(v)); }
+inline int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
 // Equal within a relative 1e-6 or an absolute 8 x the smallest float.
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.f);

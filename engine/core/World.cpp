@@ -305,8 +305,9 @@ std::unique_ptr<Node> World::Clone(const Node& original, std::vector<std::pair<O
     copies.emplace_back(original.Id(), copy.get());
     for (const auto& c : original.components) {
         if (c->destroying) continue;
+        const Component& source = *c;
         if (!c->traits->clone)
-            throw std::logic_error("component " + std::string(typeid(*c).name()) + " on \"" + original.Name() +
+            throw std::logic_error("component " + std::string(typeid(source).name()) + " on \"" + original.Name() +
                                    "\" cannot be copied");
         std::unique_ptr<Component> cc = c->traits->clone(*c);
         cc->traits = c->traits;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Color.h"
+#include "engine/core/Mathf.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/core/Quaternion.h"
 
@@ -46,4 +51,24 @@ TEST(Math, MatrixInverseUndoesTrs) {
 TEST(Math, FromToRotationMapsVectors) {
     Vector3 pairs[][2] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, -1}}, {{1, 1, 0}, {0, 0, 3}}};
     for (auto& p : pairs) ExpectNear(Quaternion::FromToRotation(p[0], p[1]) * p[0].Normalized(), p[1].Normalized());
+}
+
+TEST(Math, FloatToIntSaturatesAndTakesNanAsZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float in;
+        int round, floor, ceil;
+    } cases[] = {{2.5f, 2, 2, 3},       {3.5f, 4, 3, 4},        {-1.5f, -2, -2, -1},
+                 {std::nanf(""), 0, 0, 0}, {inf, 2147483647, 2147483647, 2147483647},
+                 {-inf, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1}, {3e9f, 2147483647, 2147483647, 2147483647}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Mathf::RoundToInt(c.in), c.round) << c.in;
+        EXPECT_EQ(Mathf::FloorToInt(c.in), c.floor) << c.in;
+        EXPECT_EQ(Mathf::CeilToInt(c.in), c.ceil) << c.in;
+    }
+    const Color32 c = Color32::From(Color{std::nanf(""), 2.f, -1.f, 0.5f});
+    EXPECT_EQ(c.r, 0);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.a, 128);
 }
