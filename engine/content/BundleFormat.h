@@ -21,7 +21,6 @@
 // the update manifest lists for the bundle, and a bundle is verified against it on every open.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace zorvan::engine {
 
@@ -39,6 +38,5 @@ enum class AssetType : uint8_t {
 };
 
 bool IsKnownAssetType(uint8_t value);
-std::string_view AssetTypeName(AssetType type);
 
 }  // namespace zorvan::engine

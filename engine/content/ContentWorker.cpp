@@ -26,16 +26,9 @@ public:
         {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
-            ++posted;
             if (!thread.joinable()) thread = std::thread([this] { Run(); });
         }
         wake.notify_all();
-    }
-
-    void Drain() {
-        std::unique_lock lock(mutex);
-        const uint64_t target = posted;
-        idle.wait(lock, [&] { return finished >= target; });
     }
 
 private:
@@ -53,15 +46,12 @@ private:
                 Log::Exception(e);
             }
             lock.lock();
-            ++finished;
-            idle.notify_all();
         }
     }
 
     std::mutex mutex;
-    std::condition_variable wake, idle;
+    std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
-    uint64_t posted = 0, finished = 0;
     bool stopping = false;
     std::thread thread;
 };
@@ -74,6 +64,5 @@ Worker& Instance() {
 }  // namespace
 
 void Post(std::function<void()> job) { Instance().Post(std::move(job)); }
-void Drain() { Instance().Drain(); }
 
 }  // namespace zorvan::engine::detail::ContentWorker

@@ -6,7 +6,5 @@
 namespace zorvan::engine::detail::ContentWorker {
 
 void Post(std::function<void()> job);
-// Waits until every job posted so far has run (tests, shutdown).
-void Drain();
 
 }  // namespace zorvan::engine::detail::ContentWorker
