@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <asio/bind_allocator.hpp>
 #include <asio/connect.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/ip/tcp.hpp>
@@ -12,6 +13,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "engine/net/HandlerSlot.h"
 #include "engine/net/IoThread.h"
 #include "engine/net/NetError.h"
 
@@ -24,6 +26,7 @@ struct TcpSocket::Impl {
     tcp::socket socket{io.Context()};
     tcp::resolver resolver{io.Context()};
     asio::steady_timer timer{io.Context()};  // connect deadline, then farewell deadline
+    detail::HandlerSlot writeKick;           // the post that starts writing after an idle spell
 
     std::atomic<bool> started{false};
     std::atomic<bool> closed{false};     // Close began: no user handler from now on
@@ -222,7 +225,8 @@ void TcpSocket::Write(std::vector<uint8_t> bytes) {
         if (!s.writable || s.writing) return;
         s.writing = true;
     }
-    asio::post(s.io.Context(), [self = impl.get()] { self->StartWrite(); });
+    asio::post(s.io.Context(), asio::bind_allocator(detail::SlotAllocator<void>(s.writeKick),
+                                                    [self = impl.get()] { self->StartWrite(); }));
 }
 
 void TcpSocket::OnWriteError(WriteErrorHandler handler) {

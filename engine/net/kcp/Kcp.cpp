@@ -132,7 +132,7 @@ Kcp::Impl::Impl(uint32_t conv_, const KcpConfig& config_, Output output_)
       minRto(config_.NoDelay ? RtoNoDelayMin : RtoNormalMin),
       sendWindow(config_.SendWindow),
       receiveWindow(std::max(config_.ReceiveWindow, MinReceiveWindow)),
-      poolLimit(2 * (static_cast<size_t>(config_.SendWindow) + std::max(config_.ReceiveWindow, MinReceiveWindow))),
+      poolLimit(4 * (static_cast<size_t>(config_.SendWindow) + std::max(config_.ReceiveWindow, MinReceiveWindow))),
       ackLimit(4 * static_cast<size_t>(std::max(config_.ReceiveWindow, MinReceiveWindow))) {
     if (!output) throw std::invalid_argument("kcp: an output callback is required");
     if (config.Mtu < 50 || config.Mtu > 65507) throw std::invalid_argument("kcp: mtu must be 50..65507");

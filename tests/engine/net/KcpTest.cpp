@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/net/CaseName.h"
 #include "tests/engine/net/KcpLink.h"
 
 namespace zorvan::engine {
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeliveryCase{"Everything", {0.2, 0.2, 1, 80}, true, 1000},
                       // Sequence numbers and timestamps stay ordered across the 32-bit wrap.
                       DeliveryCase{"ClockWraps", {0.1, 0.1, 1, 40}, true, 0xFFFFFFFFu - 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(KcpDelivery, TenMebibytesThroughTenPercentLoss) {
     KcpConfig config = KcpConfig::Fast();
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KcpResend,
                          ::testing::Values(ResendCase{"FastResend", 2, 60, 0, true},
                                            // The initial RTO is 200 ms.
                                            ResendCase{"TimeoutOnly", 0, 400, 200, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(KcpRto, EstimateFollowsTheRoundTrip) {
     KcpLink link(KcpConfig::Fast(), KcpConfig::Fast(), {0, 0, 50, 50}, 6);
@@ -468,7 +469,7 @@ TEST_P(KcpBadInput, IsRejectedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KcpBadInput, ::testing::ValuesIn(BadInputs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(KcpInput, LargestFragmentCountAndSeveralSegmentsPerDatagramAreAccepted) {
     Kcp kcp(Conv, KcpConfig::Fast(), [](std::span<const uint8_t>) {});

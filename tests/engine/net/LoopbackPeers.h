@@ -158,8 +158,9 @@ private:
     std::thread thread;
 };
 
-// A KCP peer over UDP that echoes every message to whoever sent the last datagram.
-// Silence() makes it vanish: it drops all input and sends nothing.
+// A KCP peer over UDP that echoes every message to whoever sent the last datagram, without
+// allocating once warm (the benchmarks use it too). Silence() makes it vanish: it drops all
+// input and sends nothing.
 class KcpEchoServer {
 public:
     KcpEchoServer(uint32_t conv, const KcpConfig& config)
@@ -207,11 +208,8 @@ private:
                 haveClient = true;
                 kcp.Update(Now());
                 kcp.Input(std::span<const uint8_t>(buffer.data(), n));
-                for (int size = kcp.PeekSize(); size >= 0; size = kcp.PeekSize()) {
-                    std::vector<uint8_t> message(static_cast<size_t>(size));
-                    kcp.Recv(message);
-                    kcp.Send(message);
-                }
+                for (int size = kcp.Recv(message); size >= 0; size = kcp.Recv(message))
+                    kcp.Send(std::span<const uint8_t>(message.data(), static_cast<size_t>(size)));
             }
             Receive();
         });
@@ -229,6 +227,7 @@ private:
     asio::ip::udp::socket socket{io};
     asio::steady_timer timer{io};
     std::vector<uint8_t> buffer = std::vector<uint8_t>(65536);
+    std::vector<uint8_t> message = std::vector<uint8_t>(256 * 1024);  // above any message size
     asio::ip::udp::endpoint from;
     asio::ip::udp::endpoint client;
     bool haveClient = false;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/net/CaseName.h"
 #include "tests/engine/net/LoopbackPeers.h"
 
 namespace zorvan::engine {
@@ -146,7 +147,7 @@ TEST_P(TcpPeerEnd, ReadReportsHowTheStreamEnded) {
 INSTANTIATE_TEST_SUITE_P(Modes, TcpPeerEnd,
                          ::testing::Values(PeerEndCase{"Close", TcpTestServer::Mode::Close, ""},
                                            PeerEndCase{"Reset", TcpTestServer::Mode::Reset, "connection reset by peer"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(TcpSocket, WriteFailureIsReportedOnceAndLaterWritesAreDropped) {
     TcpTestServer server(TcpTestServer::Mode::Reset);
