@@ -1,7 +1,6 @@
 // The same requests against nginx, the server that carries content past one machine.
 #include <gtest/gtest.h>
 
-
 #include "tests/engine/web/WebPump.h"
 #include "tests/support/http/NginxServer.h"
 
