@@ -141,13 +141,25 @@ void Player::Run(double framesPerSecond) {
 void Player::Quit() { quitRequested = true; }
 bool Player::QuitRequested() { return quitRequested; }
 
+Event<bool>& Player::FocusChanged() {
+    static Event<bool> event;
+    return event;
+}
+
+Event<>& Player::Quitting() {
+    static Event<> event;
+    return event;
+}
+
 void Player::BroadcastQuit() {
     if (quitSent) return;
     quitSent = true;
+    Quitting().Invoke();
     ForEachLiveComponent([](Component& c) { c.OnApplicationQuit(); });
 }
 
 void Player::SendApplicationFocus(bool focused) {
+    FocusChanged().Invoke(focused);
     ForEachLiveComponent([focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/Event.h"
+
 namespace zorvan::engine {
 
 class Clock;
@@ -34,6 +36,10 @@ public:
 
     void SendApplicationFocus(bool focused);
     void SendApplicationPause(bool paused);
+
+    // The same notices for code outside components; raised before the components get theirs.
+    static Event<bool>& FocusChanged();
+    static Event<>& Quitting();
 
     // Hooks that run at every Start, before the first scene loads (static resets).
     static void AddStartupHook(std::function<void()> hook);

@@ -2,7 +2,6 @@
 
 #include "engine/core/Player.h"
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -30,8 +29,6 @@ struct State {
     std::string version = ZORVAN_APP_VERSION;
     std::optional<std::string> packagedContentPath;
     std::optional<std::string> dataPath;
-    Event<bool> focusChanged;
-    Event<> quitting;
 };
 
 State& S() {
@@ -66,16 +63,16 @@ bool IsPlaying() { return Player::Current() && Player::Current()->Running(); }
 void Quit() { Player::Quit(); }
 bool QuitRequested() { return Player::QuitRequested(); }
 
-Event<bool>& FocusChanged() { return S().focusChanged; }
-Event<>& Quitting() { return S().quitting; }
+Event<bool>& FocusChanged() { return Player::FocusChanged(); }
+Event<>& Quitting() { return Player::Quitting(); }
 
 void Reset() {
     auto& s = S();
     s.version = ZORVAN_APP_VERSION;
     s.packagedContentPath.reset();
     s.dataPath.reset();
-    s.focusChanged.Clear();
-    s.quitting.Clear();
+    Player::FocusChanged().Clear();
+    Player::Quitting().Clear();
 }
 
 }  // namespace zorvan::engine::Application

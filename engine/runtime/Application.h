@@ -40,8 +40,8 @@ bool IsPlaying();
 void Quit();
 bool QuitRequested();
 
-// Focus (true when gained) and quit notifications for code outside components; the host
-// that drives the Player raises them alongside the components' own notifications.
+// Focus (true when gained) and quit notifications for code outside components, raised by
+// the Player alongside the components' own notifications.
 Event<bool>& FocusChanged();
 Event<>& Quitting();
 

@@ -38,7 +38,13 @@ TEST_F(ApplicationTest, PathsDefaultSensiblyAndCanBeSet) {
     EXPECT_NE(Application::Version(), "1.2.3");
 }
 
-class ApplicationPlaying : public zorvan::test::PlayerFixture {};
+class ApplicationPlaying : public zorvan::test::PlayerFixture {
+protected:
+    void TearDown() override {
+        PlayerFixture::TearDown();
+        Application::Reset();
+    }
+};
 
 TEST_F(ApplicationPlaying, QuitStopsThePlayerAfterTheCurrentFrame) {
     EXPECT_FALSE(Application::IsPlaying());
@@ -52,14 +58,16 @@ TEST_F(ApplicationPlaying, QuitStopsThePlayerAfterTheCurrentFrame) {
     EXPECT_FALSE(Application::IsPlaying());
 }
 
-TEST_F(ApplicationTest, NotificationsReachHandlers) {
+TEST_F(ApplicationPlaying, NotificationsReachHandlersOutsideComponents) {
     std::vector<bool> focus;
     int quits = 0;
     Application::FocusChanged().Add([&](bool f) { focus.push_back(f); });
     Application::Quitting().Add([&] { ++quits; });
-    Application::FocusChanged().Invoke(false);
-    Application::FocusChanged().Invoke(true);
-    Application::Quitting().Invoke();
+    StartPlayer();
+    player->SendApplicationFocus(false);
+    player->SendApplicationFocus(true);
+    Application::Quit();
+    Step(2);
     EXPECT_EQ(focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(quits, 1);
 }
