@@ -12,7 +12,7 @@ namespace zorvan::engine::detail {
 class IoThread {
 public:
     IoThread() = default;
-    // Stop must have run (or Start never did).
+    // The thread must have been joined or detached by Stop or Join (or never started).
     ~IoThread() = default;
     IoThread(const IoThread&) = delete;
     IoThread& operator=(const IoThread&) = delete;

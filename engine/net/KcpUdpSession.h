@@ -30,7 +30,8 @@ public:
     // acknowledging (dead link) or the socket failed. Set it before Connect.
     void OnDead(DeadHandler handler);
 
-    // Resolves `host`, binds a new UDP socket (a new local port) to it and starts the thread.
+    // Resolves `host` (a name may block on DNS; a numeric address does not), binds a new UDP
+    // socket (a new local port, so a server tells sessions apart) to it and starts the thread.
     // Throws std::invalid_argument for a port outside 1..65535, std::runtime_error when the
     // name does not resolve or the socket cannot be set up, std::logic_error when called twice.
     void Connect(const std::string& host, int port);

@@ -194,10 +194,9 @@ void TcpSocket::Impl::FinishClose() {
 
 TcpSocket::TcpSocket() : impl(std::make_shared<Impl>()) {}
 
-TcpSocket::~TcpSocket() {
-    Close();
-    impl->io.Stop();
-}
+// Close waits for the thread, or, from the thread itself, leaves it to finish the close
+// sequence (a farewell still going out) on its own.
+TcpSocket::~TcpSocket() { Close(); }
 
 void TcpSocket::Connect(const std::string& host, int port, std::chrono::milliseconds timeout, ConnectHandler done) {
     if (impl->started.exchange(true)) throw std::logic_error("TcpSocket::Connect called twice");

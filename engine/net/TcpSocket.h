@@ -3,7 +3,8 @@
 // Handlers run on that thread with no lock of ours held; after Close returns no handler runs
 // (Close from inside a handler lets only that handler finish).
 // Error texts are short and stable: "connection refused", "connection reset by peer",
-// "host not found", "connect timed out", followed by ": host:port" for connect failures.
+// "host not found", "connect timed out", "port out of range", "empty host"; a connect failure
+// adds ": host:port".
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,8 @@ public:
     std::string SetNoDelay(bool on);
 
     // Queues bytes to send; any thread. Buffers leave in order, one write in flight; frames
-    // queued before the connect completes leave right after it. After a write failure or
-    // Close the bytes are dropped.
+    // queued before the connect completes leave right after it. Empty buffers are ignored;
+    // after a write failure or Close the bytes are dropped.
     void Write(std::vector<uint8_t> bytes);
     // Called once, on the socket's thread, when a write fails; the queue is dropped.
     void OnWriteError(WriteErrorHandler handler);

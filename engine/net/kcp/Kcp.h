@@ -55,7 +55,8 @@ public:
     void Update(uint32_t nowMs);
     // When Update has next work to do (<= now means at once); no later than one interval ahead.
     uint32_t Check(uint32_t nowMs) const;
-    // Transmits pending acks, probes and data now, at the time of the last Update.
+    // Transmits pending acks, probes and data now, at the time of the last Update. Before the
+    // first Update only acks leave: data needs the clock for its timestamps.
     void Flush();
 
     // Segments not yet acknowledged, queued or in flight.
