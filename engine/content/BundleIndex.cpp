@@ -3,18 +3,33 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 #include "engine/content/BundleError.h"
 #include "engine/content/ByteCursor.h"
 #include "engine/content/ContentNames.h"
-#include "engine/content/ParallelCrc.h"
 #include "engine/codec/Crc32.h"
 
 namespace zorvan::engine {
 namespace {
 
 std::string Hex(uint32_t v) { return fmt::format("{:08x}", v); }
+
+// Continues crc over [from, to) of the source; memory sources are checksummed in place,
+// files through one fixed buffer.
+uint32_t RangeCrc(const BundleSource& source, uint64_t from, uint64_t to, uint32_t crc) {
+    if (auto memory = source.Memory(); !memory.empty()) return codec::Crc32::Update(crc, memory.subspan(from, to - from));
+    constexpr size_t ChunkBytes = 256 * 1024;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(to - from, ChunkBytes)));
+    while (from < to) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, buffer.size()));
+        source.Read(from, std::span(buffer.data(), n));
+        crc = codec::Crc32::Update(crc, std::span<const uint8_t>(buffer.data(), n));
+        from += n;
+    }
+    return crc;
+}
 
 }  // namespace
 
@@ -23,7 +38,7 @@ uint32_t ComputeBundleCrc(const BundleSource& source) {
     if (size < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
     uint8_t head[BundleCrcOffset];
     source.Read(0, head);
-    return detail::ParallelCrc(source, BundleCrcOffset + 4, size, codec::Crc32::Compute(head));
+    return RangeCrc(source, BundleCrcOffset + 4, size, codec::Crc32::Compute(head));
 }
 
 uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle) {
