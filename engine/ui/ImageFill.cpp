@@ -49,9 +49,12 @@ void AddSector(Emitter& e, Vector2 c, float start, float sign, float sweep) {
         if (d.SqrMagnitude() < 1e-12f) continue;
         float angle = std::atan2(d.y, d.x) * Mathf::Rad2Deg;
         float at = Mathf::Repeat(sign * (angle - start), 360.f);
-        if (at > 0.f && at < sweep) inside[count++] = {at, p};
+        if (!(at > 0.f && at < sweep)) continue;
+        // At most four corners: insert in order of angle.
+        int j = count++;
+        for (; j > 0 && inside[j - 1].at > at; --j) inside[j] = inside[j - 1];
+        inside[j] = {at, p};
     }
-    std::sort(inside.begin(), inside.begin() + count, [](const Corner& a, const Corner& b) { return a.at < b.at; });
 
     int centre = e.Add(c);
     int prev = e.Add(Exit(r, c, start));

@@ -21,16 +21,37 @@ Rect RectFor(Vector2 parentSize, Vector2 anchorMin, Vector2 anchorMax, Vector2 p
     return Rect(-Vector2::Scale(pivot, size), size);
 }
 
+bool Stretched(Vector2 anchorMin, Vector2 anchorMax) { return anchorMin != anchorMax; }
+
 void NotifyDimensionsChanged(Node& node) {
     for (int i = 0; i < node.ComponentCount(); ++i) node.GetComponentAt(i)->OnRectTransformDimensionsChange();
 }
 
 }  // namespace
 
+RectTransform::RectTransform(const RectTransform& other)
+    : Component(other), anchorMin(other.anchorMin), anchorMax(other.anchorMax), pivot(other.pivot),
+      sizeDelta(other.sizeDelta) {}
+
+RectTransform::~RectTransform() {
+    // Children that remember this rectangle as their parent's must look again.
+    if (Node* node = GetNode())
+        for (int i = 0; i < node->ChildCount(); ++i)
+            for (int k = 0; k < node->Child(i)->ComponentCount(); ++k)
+                if (auto* child = dynamic_cast<RectTransform*>(node->Child(i)->GetComponentAt(k)))
+                    if (child->knownParentRect == this) child->ForgetParent();
+}
+
 RectTransform* RectTransform::ParentRect() const {
     Node* node = GetNode();
     Node* parent = node ? node->Parent() : nullptr;
-    return parent ? parent->GetComponent<RectTransform>() : nullptr;
+    if (parentKnown && knownParent == parent) return knownParentRect;
+    RectTransform* rect = parent ? parent->GetComponent<RectTransform>() : nullptr;
+    // Only a found rectangle is remembered: one added to the parent later must be seen.
+    parentKnown = rect != nullptr;
+    knownParent = parent;
+    knownParentRect = rect;
+    return rect;
 }
 
 Vector2 RectTransform::ParentSize() const {
@@ -47,7 +68,11 @@ Vector2 RectTransform::AnchorReference(Rect parentRect) const {
     return parentRect.position() + Vector2::Scale(parentRect.size(), Lerp(anchorMin, anchorMax, pivot));
 }
 
-Rect RectTransform::GetRect() const { return RectFor(ParentSize(), anchorMin, anchorMax, pivot, sizeDelta); }
+Rect RectTransform::GetRect() const {
+    // Unstretched anchors make the parent's size irrelevant: no walk up the tree.
+    Vector2 parentSize = Stretched(anchorMin, anchorMax) ? ParentSize() : Vector2{};
+    return RectFor(parentSize, anchorMin, anchorMax, pivot, sizeDelta);
+}
 
 Vector2 RectTransform::AnchoredPosition() const {
     Node* node = GetNode();

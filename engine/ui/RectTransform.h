@@ -19,7 +19,8 @@ public:
     enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
     RectTransform() = default;
-    RectTransform(const RectTransform& other) = default;
+    RectTransform(const RectTransform& other);
+    ~RectTransform() override;
 
     Vector2 AnchorMin() const { return anchorMin; }
     void SetAnchorMin(Vector2 value);
@@ -55,14 +56,23 @@ public:
     // Size of the parent rectangle; zero without one.
     Vector2 ParentSize() const;
 
+    void OnTransformParentChanged() override { ForgetParent(); }
     void VisitFields(FieldVisitor& visitor) override;
 
 private:
+    void ForgetParent() const { parentKnown = false; }
     Vector2 AnchorReference(Rect parentRect) const;
     // Applies a change of this rectangle, keeping the children's anchored positions.
     template <typename Change>
     void ChangeRect(Change&& change);
     void ParentRectChanged(Rect oldParent, Rect newParent);
+
+    // The parent's rectangle as last looked up: tweens write anchored positions every frame
+    // and must not search the parent's components each time. Forgotten when this node moves
+    // and when the parent's rectangle goes away; a parent without one is searched each time.
+    mutable const Node* knownParent = nullptr;
+    mutable RectTransform* knownParentRect = nullptr;
+    mutable bool parentKnown = false;
 
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};

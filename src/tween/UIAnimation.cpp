@@ -6,6 +6,7 @@
 
 #include "engine/core/Mathf.h"
 #include "src/tween/TimeValues.h"
+#include "src/tween/UIEaseCurves.h"
 
 namespace zorvan {
 
@@ -116,9 +117,17 @@ void UIAnimation::ResolveValidityTarget() {
 }
 
 bool UIAnimation::IsTargetValid() const {
+    engine::Object* found;
+    return FindTarget(found);
+}
+
+bool UIAnimation::FindTarget(engine::Object*& found) const {
+    found = nullptr;
     if (Type == UIAnimationType::CustomTimeline && !CustomTimelineCallback) return false;
     if (Type == UIAnimationType::Float && !FloatCallback) return false;
-    return !CheckValidityTarget || ValidityTarget.Alive();
+    if (!CheckValidityTarget) return true;
+    found = ValidityTarget.Get();
+    return found != nullptr;
 }
 
 void UIAnimation::SetStartCallback(std::function<void()> cb) {
@@ -136,16 +145,27 @@ void UIAnimation::SetUpdateCallback(std::function<void()> cb) {
     UpdateCallback = std::move(cb);
 }
 
+engine::Object* UIAnimation::LiveValidityTarget() const { return stepObject ? stepObject : ValidityTarget.Get(); }
+
+template <typename T>
+T* UIAnimation::Live(const engine::Ref<T>& ref) const {
+    // The object this step's validity check found, without a second lookup.
+    if (stepObject && ref.Id() == ValidityTarget.Id()) return static_cast<T*>(stepObject);
+    return ref.Get();
+}
+
 void UIAnimation::Run(std::function<void()>& slot) {
+    stepObject = nullptr;  // callbacks may destroy it
     if (!slot) return;
     Running<std::function<void()>> running(slot, callbackEpoch);
     running.fn();
 }
 
+// Value receivers and timeline steps have no setter and a record is never recycled while it
+// steps, so they are called in place: this is the per-frame path of most UI tweens.
 bool UIAnimation::RunTimeline(float elapsed) {
-    if (!CustomTimelineCallback) return false;
-    Running<std::function<bool(float)>> running(CustomTimelineCallback, callbackEpoch);
-    return running.fn(elapsed);
+    stepObject = nullptr;
+    return CustomTimelineCallback && CustomTimelineCallback(elapsed);
 }
 
 void UIAnimation::RunStartCallback() {
@@ -157,39 +177,42 @@ void UIAnimation::RunStartCallback() {
 void UIAnimation::WriteValue(float raw, float d, float e) {
     switch (Type) {
         case UIAnimationType::Move:
-            if (auto* n = Target.Get()) n->SetPosition(Lerp(FromVector, ToVector, e));
+            if (auto* n = Live(Target)) n->SetPosition(Lerp(FromVector, ToVector, e));
             return;
         case UIAnimationType::LocalMove:
-            if (auto* n = Target.Get()) n->SetLocalPosition(Lerp(FromVector, ToVector, e));
+            if (auto* n = Live(Target)) n->SetLocalPosition(Lerp(FromVector, ToVector, e));
             return;
         case UIAnimationType::Scale:
-            if (auto* n = Target.Get()) n->SetLocalScale(Lerp(FromVector, ToVector, e));
+            if (auto* n = Live(Target)) n->SetLocalScale(Lerp(FromVector, ToVector, e));
             return;
         case UIAnimationType::Rotate:
-            if (auto* n = Target.Get()) n->SetLocalEulerAngles(Lerp(FromVector, ToVector, e));
+            if (auto* n = Live(Target)) n->SetLocalEulerAngles(Lerp(FromVector, ToVector, e));
             return;
         case UIAnimationType::WorldRotate:
-            if (auto* n = Target.Get()) n->SetEulerAngles(Lerp(FromVector, ToVector, e));
+            if (auto* n = Live(Target)) n->SetEulerAngles(Lerp(FromVector, ToVector, e));
             return;
         case UIAnimationType::Fade:
-            if (auto* g = CanvasGroupTarget.Get()) g->SetAlpha(Lerp(FromFloat, ToFloat, e));
-            else if (auto* gr = GraphicTarget.Get()) gr->SetColor(Color::LerpUnclamped(FromColor, ToColor, e));
+            if (auto* g = Live(CanvasGroupTarget)) g->SetAlpha(Lerp(FromFloat, ToFloat, e));
+            else if (auto* gr = Live(GraphicTarget)) gr->SetColor(Color::LerpUnclamped(FromColor, ToColor, e));
+            stepObject = nullptr;  // a graphic's dirty notices run other code
             return;
         case UIAnimationType::FillAmount:
-            if (auto* img = ImageTarget.Get()) img->SetFillAmount(Lerp(FromFloat, ToFloat, e));
+            if (auto* img = Live(ImageTarget)) img->SetFillAmount(Lerp(FromFloat, ToFloat, e));
+            stepObject = nullptr;
             return;
         case UIAnimationType::Float:
             if (FloatCallback) {
-                Running<std::function<void(float)>> running(FloatCallback, callbackEpoch);
-                running.fn(Lerp(FromFloat, ToFloat, e));
+                FloatCallback(Lerp(FromFloat, ToFloat, e));
+                stepObject = nullptr;  // the receiver may have destroyed it
             }
             return;
         case UIAnimationType::Color:
-            if (auto* g = GraphicTarget.Get()) g->SetColor(Color::LerpUnclamped(FromColor, ToColor, e));
+            if (auto* g = Live(GraphicTarget)) g->SetColor(Color::LerpUnclamped(FromColor, ToColor, e));
+            stepObject = nullptr;
             return;
         case UIAnimationType::Jump:
         case UIAnimationType::LocalJump: {
-            auto* n = Target.Get();
+            auto* n = Live(Target);
             if (!n) return;
             Vector3 p = Lerp(FromVector, ToVector, e);
             p.y += std::fabs(std::sin(d * PI * std::max(ExtraVector.x, 1.f))) * ExtraFloat;
@@ -198,13 +221,13 @@ void UIAnimation::WriteValue(float raw, float d, float e) {
             return;
         }
         case UIAnimationType::PunchScale:
-            if (auto* n = Target.Get())
+            if (auto* n = Live(Target))
                 n->SetLocalScale(FromVector +
                                  ExtraVector * ((1.f - raw) * std::sin(raw * PI * static_cast<float>(std::max(Vibrato, 1)))));
             return;
         case UIAnimationType::Shake:
         case UIAnimationType::ShakeRotation: {
-            auto* n = Target.Get();
+            auto* n = Live(Target);
             if (!n) return;
             auto s = static_cast<uint32_t>(static_cast<int32_t>(std::floor(static_cast<float>(std::max(Vibrato, 1)) * raw)));
             float fade = ExtraFloat * (1.f - raw);
@@ -217,7 +240,7 @@ void UIAnimation::WriteValue(float raw, float d, float e) {
             return;
         }
         case UIAnimationType::Path: {
-            auto* n = Target.Get();
+            auto* n = Live(Target);
             if (!n || !PathPoints || PathPoints->empty()) return;
             const auto& pts = *PathPoints;
             if (pts.size() == 1) {
@@ -235,7 +258,7 @@ void UIAnimation::WriteValue(float raw, float d, float e) {
         case UIAnimationType::LocalMoveX:
         case UIAnimationType::LocalMoveY:
         case UIAnimationType::LocalMoveZ: {
-            auto* n = Target.Get();
+            auto* n = Live(Target);
             if (!n) return;
             Vector3 p = n->LocalPosition();
             p[static_cast<int>(Type) - static_cast<int>(UIAnimationType::LocalMoveX)] = Lerp(FromFloat, ToFloat, e);
@@ -249,11 +272,13 @@ void UIAnimation::WriteValue(float raw, float d, float e) {
 
 void UIAnimation::ApplyProgress(float raw, bool invokeUpdate) {
     float d = Reverse ? 1.f - raw : raw;
-    WriteValue(raw, d, UIEaseUtility::Evaluate(Ease, d));
+    WriteValue(raw, d, UIEaseUtility::detail::EvaluateCurve(Ease, d));
     if (invokeUpdate) Run(UpdateCallback);
 }
 
-void UIAnimation::WriteBoundary(float raw, float d) { WriteValue(raw, d, UIEaseUtility::Evaluate(Ease, d)); }
+void UIAnimation::WriteBoundary(float raw, float d) {
+    WriteValue(raw, d, UIEaseUtility::detail::EvaluateCurve(Ease, d));
+}
 
 void UIAnimation::ApplyFinalValue() {
     float d;
@@ -284,8 +309,14 @@ bool UIAnimation::Tick(float deltaTime) {
         Run(CompleteCallback);
         return false;
     }
-    if (!IsTargetValid()) return false;
+    engine::Object* found;
+    if (!FindTarget(found)) return false;
     if (Paused) return true;
+    struct StepScope {
+        UIAnimation& a;
+        ~StepScope() { a.stepObject = nullptr; }
+    } scope{*this};
+    stepObject = found;
 
     float dt = TimeValues::Normalize(deltaTime);
     if (TimeScale != 1.f) {

@@ -43,53 +43,55 @@ enum class UIAnimationType : int32_t {
 
 enum class UILoopType : int32_t { Restart = 0, Yoyo = 1 };
 
-class UIAnimation {
+class alignas(64) UIAnimation {
 public:
     using Vector3 = engine::Vector3;
     using Color = engine::Color;
 
-    int32_t Id = 0;
+    // Fields the per-frame step reads come first, so a running tween touches few cache lines.
+    bool Killed = false;
+    bool CompleteRequested = false;
+    bool Paused = false;
+    bool Reverse = false;
+    bool StartCallbackInvoked = false;
+    bool CheckValidityTarget = false;
+    bool UseUnscaledTime = false;
+    bool Completing = false;
     UIAnimationType Type = UIAnimationType::Delay;
+    UIEase Ease = UIEase::Linear;
+    UILoopType LoopType = UILoopType::Restart;
+    int32_t Id = 0;
+    float Duration = 0;
+    float DurationInverse = 0;
+    float Elapsed = 0;
+    float DelayRemaining = 0;
+    float TimeScale = 1;
+    float FromFloat = 0;
+    float ToFloat = 0;
+    int32_t Loops = 1;  // -1 endless; 0 behaves as 1
+    int32_t CompletedLoops = 0;
+    engine::Ref<engine::Object> ValidityTarget;
     engine::Ref<engine::Node> Target;
+    Vector3 FromVector;
+    Vector3 ToVector;
+    std::function<void(float)> FloatCallback;
+    std::function<void()> UpdateCallback;
+
     engine::Ref<engine::Image> ImageTarget;
     engine::Ref<engine::Graphic> GraphicTarget;
     engine::Ref<engine::CanvasGroup> CanvasGroupTarget;
     engine::Ref<engine::Object> Owner;
-    engine::Ref<engine::Object> ValidityTarget;
-    bool CheckValidityTarget = false;
-    Vector3 FromVector;
-    Vector3 ToVector;
     Vector3 ExtraVector;  // Jump: x = jump count; PunchScale: the punch
     std::shared_ptr<const std::vector<Vector3>> PathPoints;  // shared with the caller, not copied
     Color FromColor = Color::White();
     Color ToColor = Color::White();
-    float FromFloat = 0;
-    float ToFloat = 0;
-    float Duration = 0;
-    float DurationInverse = 0;
-    float Elapsed = 0;
     float Delay = 0;
-    float DelayRemaining = 0;
     float ExtraFloat = 0;  // Jump: height; Shake, ShakeRotation: strength
-    int32_t Loops = 1;     // -1 endless; 0 behaves as 1
-    int32_t CompletedLoops = 0;
     int32_t Vibrato = 20;
     uint32_t ShakeSeed = 1;
-    float TimeScale = 1;
-    bool Reverse = false;
-    bool Paused = false;
-    bool Killed = false;
-    bool CompleteRequested = false;
-    bool Completing = false;
-    bool StartCallbackInvoked = false;
-    UIEase Ease = UIEase::Linear;
-    UILoopType LoopType = UILoopType::Restart;
-    std::function<void(float)> FloatCallback;
     std::function<bool(float)> CustomTimelineCallback;
     std::function<void()> StartCallback;
     std::function<void()> CompleteCallback;
-    std::function<void()> UpdateCallback;
-    bool UseUnscaledTime = false;
 
     // Advances by one step; false once the tween has ended (completed, killed or invalid).
     bool Tick(float deltaTime);
@@ -110,6 +112,9 @@ public:
     void SetCompleteCallback(std::function<void()> cb);
     void SetUpdateCallback(std::function<void()> cb);
 
+    // The live validity target; during a step, the object that step's check found.
+    engine::Object* LiveValidityTarget() const;
+
     // The signed noise of the shake kinds, in [-1, 1].
     static float HashSigned(uint32_t x);
 
@@ -124,10 +129,16 @@ private:
     void RunStartCallback();
     void Run(std::function<void()>& slot);
     bool RunTimeline(float elapsed);
+    // The validity test, handing out the live object it found.
+    bool FindTarget(engine::Object*& found) const;
+    template <typename T>
+    T* Live(const engine::Ref<T>& ref) const;
 
     // Bumped whenever a callback slot is replaced or the record is reset, so a callback that
     // runs while its slot changes is not put back afterwards.
     uint32_t callbackEpoch = 0;
+    // Set for the length of a step, cleared whenever a callback runs.
+    engine::Object* stepObject = nullptr;
 };
 
 }  // namespace zorvan

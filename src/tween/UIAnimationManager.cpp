@@ -8,6 +8,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "src/tween/GuardedCall.h"
 #include "src/tween/TimeValues.h"
 #include "src/tween/TweenTargets.h"
 #include "src/tween/UISequence.h"
@@ -15,27 +16,16 @@
 namespace zorvan {
 namespace {
 
-UIAnimationManager* instance = nullptr;
-bool applicationQuitting = false;
-
 const bool startupHookAdded = [] {
     engine::Player::AddStartupHook([] { UIAnimationManager::ResetStatics(); });
     return true;
 }();
 
-template <typename F>
-bool Guarded(F&& f, const char* what) {
-    try {
-        return f();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e);
-    } catch (...) {
-        engine::Log::Error(what);
-    }
-    return false;
-}
 
 }  // namespace
+
+UIAnimationManager* UIAnimationManager::instance = nullptr;
+bool UIAnimationManager::applicationQuitting = false;
 
 UIAnimationManager::UIAnimationManager()
     : indexById(InitialCapacity, &mapMemory), pendingIndexById(16, &mapMemory) {
@@ -87,8 +77,6 @@ void UIAnimationManager::Teardown() {
     pendingSequences.clear();
     instance = nullptr;
 }
-
-// ---- records ---------------------------------------------------------------------------
 
 std::unique_ptr<UIAnimation> UIAnimationManager::Rent() {
     UIAnimationManager* m = Instance();
@@ -263,266 +251,6 @@ UIAnimationHandle UIAnimationManager::CustomTimeline(engine::Component* owner, s
     return Play(std::move(r));
 }
 
-// ---- by id -------------------------------------------------------------------------------
-
-UIAnimation* UIAnimationManager::Find(int id) { return instance ? instance->TryGet(id) : nullptr; }
-
-bool UIAnimationManager::IsActive(int id) {
-    UIAnimation* r = Find(id);
-    return r && !r->Killed;
-}
-
-void UIAnimationManager::SetEase(int id, UIEase ease) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->Ease = ease;
-}
-
-void UIAnimationManager::SetDelay(int id, float delay) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->Delay = r->DelayRemaining = TimeValues::Normalize(delay);
-}
-
-void UIAnimationManager::SetLoops(int id, int loops, UILoopType loopType) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->Loops = loops < 0 ? -1 : (loops < 2 ? 1 : loops);
-    r->LoopType = loopType;
-}
-
-void UIAnimationManager::SetComplete(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->SetCompleteCallback(std::move(callback));
-}
-
-void UIAnimationManager::SetStart(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->SetStartCallback(std::move(callback));
-}
-
-void UIAnimationManager::SetUpdate(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->SetUpdateCallback(std::move(callback));
-}
-
-void UIAnimationManager::SetOwner(int id, engine::Object* owner) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->Owner.Reset(owner);
-    r->ResolveValidityTarget();
-}
-
-void UIAnimationManager::SetTimeScale(int id, float timeScale) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->TimeScale = TimeValues::Normalize(timeScale);
-}
-
-void UIAnimationManager::SetUpdateMode(int id, bool useUnscaledTime) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    r->UseUnscaledTime = useUnscaledTime;
-}
-
-UIEase UIAnimationManager::GetEase(int id) {
-    UIAnimation* r = Find(id);
-    return r ? r->Ease : UIEase::Linear;
-}
-
-void UIAnimationManager::Pause(int id) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    if (r->Paused) return;
-    r->Paused = true;
-    if (auto slot = instance->Locate(*r); slot && !slot->pending) --instance->runningCount;
-    instance->RefreshEnabledState();
-}
-
-void UIAnimationManager::Play(int id) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    if (r->Paused) {
-        r->Paused = false;
-        if (auto slot = instance->Locate(*r); slot && !slot->pending) ++instance->runningCount;
-    }
-    instance->SetEnabled(true);
-}
-
-void UIAnimationManager::Complete(int id) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    UIAnimationManager* m = instance;
-    if (m->isUpdating) {
-        r->CompleteRequested = true;
-        return;
-    }
-    if (r->Completing) return;
-    Record record = m->Take(*r);
-    if (!record) return;
-    record->CompleteRequested = true;
-    record->Completing = true;
-    Guarded([&] { return record->Tick(0); }, "UIAnimationManager: a tween failed while completing");
-    record->Completing = false;
-    // The callbacks may have torn the runtime down; the record then goes with it.
-    if (instance == m) {
-        m->Recycle(std::move(record));
-        m->RefreshEnabledState();
-    }
-}
-
-void UIAnimationManager::Kill(int id) {
-    UIAnimation* r = Find(id);
-    if (!r) return;
-    instance->KillRecord(*r);
-}
-
-void UIAnimationManager::KillRecord(UIAnimation& record) {
-    if (isUpdating) {
-        record.Killed = true;
-        killedDuringUpdate = true;
-        return;
-    }
-    if (Record taken = Take(record)) {
-        Recycle(std::move(taken));
-        RefreshEnabledState();
-    }
-}
-
-// ---- by target ---------------------------------------------------------------------------
-
-template <typename Match>
-void UIAnimationManager::KillWhere(Match&& match) {
-    for (size_t i = active.size(); i-- > 0;) {
-        if (i >= active.size()) {
-            if (active.empty()) break;
-            i = active.size() - 1;
-        }
-        if (!match(*active[i])) continue;
-        if (isUpdating) {
-            active[i]->Killed = true;
-            killedDuringUpdate = true;
-        } else {
-            RemoveAtSwapBack(i, true);
-            ++i;  // the record moved into slot i is tested next
-        }
-    }
-    for (size_t i = pendingAdds.size(); i-- > 0;) {
-        if (i >= pendingAdds.size()) continue;
-        if (!match(*pendingAdds[i])) continue;
-        if (isUpdating) {
-            pendingAdds[i]->Killed = true;
-            killedDuringUpdate = true;
-        } else {
-            Recycle(RemovePending(i));
-            RefreshEnabledState();
-        }
-    }
-}
-
-template <typename Match>
-void UIAnimationManager::CompleteWhere(Match&& match) {
-    scratchIds.clear();
-    for (auto& r : active)
-        if (match(*r)) scratchIds.push_back(r->Id);
-    for (auto& r : pendingAdds)
-        if (match(*r)) scratchIds.push_back(r->Id);
-    // Completing runs callbacks that may change the lists: work from the collected ids.
-    std::vector<int32_t> ids;
-    ids.swap(scratchIds);
-    for (int32_t id : ids) {
-        if (instance != this) break;
-        UIAnimation* r = TryGet(id);
-        if (!r || r->Killed || r->Completing) continue;
-        if (isUpdating) r->CompleteRequested = true;
-        else Complete(id);
-    }
-    ids.clear();
-    if (instance == this && scratchIds.capacity() < ids.capacity()) scratchIds.swap(ids);
-}
-
-template <typename Match>
-void UIAnimationManager::KillSequencesWhere(Match&& match) {
-    scratchSequences.clear();
-    for (auto* list : {&sequences, &pendingSequences})
-        for (auto& s : *list)
-            if (match(*s)) scratchSequences.push_back(s);
-    std::vector<std::shared_ptr<UISequence>> found;
-    found.swap(scratchSequences);
-    for (auto& s : found) s->Kill();
-    found.clear();
-    if (instance == this && scratchSequences.capacity() < found.capacity()) scratchSequences.swap(found);
-}
-
-template <typename Match>
-void UIAnimationManager::CompleteSequencesWhere(Match&& match) {
-    scratchSequences.clear();
-    for (auto* list : {&sequences, &pendingSequences})
-        for (auto& s : *list)
-            if (match(*s)) scratchSequences.push_back(s);
-    std::vector<std::shared_ptr<UISequence>> found;
-    found.swap(scratchSequences);
-    for (auto& s : found)
-        if (!s->IsKilled() && !s->IsCompleted()) s->Complete();
-    found.clear();
-    if (instance == this && scratchSequences.capacity() < found.capacity()) scratchSequences.swap(found);
-}
-
-void UIAnimationManager::Kill(engine::Node* target) {
-    if (!target || !instance) return;
-    instance->KillWhere([target](const UIAnimation& a) { return TweenTargets::TouchesNode(a, *target); });
-    if (instance) instance->KillSequencesWhere([target](const UISequence& s) { return s.ContainsTransform(*target, false); });
-}
-
-void UIAnimationManager::Complete(engine::Node* target) {
-    if (!target || !instance) return;
-    instance->CompleteWhere([target](const UIAnimation& a) { return TweenTargets::TouchesNode(a, *target); });
-    if (instance)
-        instance->CompleteSequencesWhere([target](const UISequence& s) { return s.ContainsTransform(*target, false); });
-}
-
-void UIAnimationManager::Kill(engine::Component* target) {
-    if (!target || !instance) return;
-    instance->KillWhere([target](const UIAnimation& a) { return TweenTargets::TouchesComponent(a, *target); });
-    if (instance) instance->KillSequencesWhere([target](const UISequence& s) { return s.ContainsComponent(*target); });
-}
-
-void UIAnimationManager::Complete(engine::Component* target) {
-    if (!target || !instance) return;
-    instance->CompleteWhere([target](const UIAnimation& a) { return TweenTargets::TouchesComponent(a, *target); });
-    if (instance) instance->CompleteSequencesWhere([target](const UISequence& s) { return s.ContainsComponent(*target); });
-}
-
-void UIAnimationManager::Kill(engine::Object* target) {
-    if (auto* node = dynamic_cast<engine::Node*>(target)) return Kill(node);
-    if (auto* component = dynamic_cast<engine::Component*>(target)) return Kill(component);
-    if (!target || !instance) return;
-    const engine::ObjectId id = target->Id();
-    instance->KillWhere([id](const UIAnimation& a) { return a.Owner.Id() == id; });
-}
-
-void UIAnimationManager::Complete(engine::Object* target) {
-    if (auto* node = dynamic_cast<engine::Node*>(target)) return Complete(node);
-    if (auto* component = dynamic_cast<engine::Component*>(target)) return Complete(component);
-    if (!target || !instance) return;
-    const engine::ObjectId id = target->Id();
-    instance->CompleteWhere([id](const UIAnimation& a) { return a.Owner.Id() == id; });
-}
-
-void UIAnimationManager::KillHierarchy(engine::Node* root) {
-    if (!root || !instance) return;
-    auto under = [root](engine::Node* n) { return n && n->IsChildOf(root); };
-    instance->KillWhere([&](const UIAnimation& a) {
-        return under(TweenTargets::ResolvedNode(a)) || under(TweenTargets::OwnerNode(a));
-    });
-    if (instance) instance->KillSequencesWhere([root](const UISequence& s) { return s.ContainsTransform(*root, true); });
-}
-
-// ---- sequences ---------------------------------------------------------------------------
-
 std::unique_ptr<UIAnimation> UIAnimationManager::DetachForSequence(int id) {
     UIAnimationManager* m = instance;
     UIAnimation* r = m ? m->TryGet(id) : nullptr;
@@ -577,8 +305,6 @@ void UIAnimationManager::UnregisterSequence(UISequence& sequence) {
     m->RefreshEnabledState();
 }
 
-// ---- the step ----------------------------------------------------------------------------
-
 void UIAnimationManager::Update() { TickAll(engine::Time::DeltaTime(), engine::Time::UnscaledDeltaTime()); }
 
 void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
@@ -590,25 +316,23 @@ void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
     } finish{*this};
 
     // Backwards, so the record swapped into a freed slot has already been stepped.
+    constexpr size_t Ahead = 8;  // records are scattered on the heap: fetch them early
     for (size_t i = active.size(); i-- > 0;) {
+        if (i >= Ahead) {
+            const char* next = reinterpret_cast<const char*>(active[i - Ahead].get());
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
         UIAnimation& r = *active[i];
         const float dt = r.UseUnscaledTime ? unscaledDeltaTime : deltaTime;
-        bool keep;
-        try {
-            keep = r.Tick(dt);
-        } catch (const std::exception& e) {
-            engine::Log::Exception(e);
-            keep = false;
-        } catch (...) {
-            engine::Log::Error("UIAnimationManager: a tween failed with an unknown error");
-            keep = false;
-        }
-        if (!keep) RemoveAtSwapBack(i, true);
+        if (!detail::Guarded([&] { return r.Tick(dt); }, "UIAnimationManager: a tween failed with an unknown error"))
+            RemoveAtSwapBack(i, true);
     }
     for (size_t i = sequences.size(); i-- > 0;) {
         std::shared_ptr<UISequence> s = sequences[i];
         const float dt = s->UseUnscaledTime() ? unscaledDeltaTime : deltaTime;
-        bool keep = Guarded([&] { return s->Tick(dt); }, "UIAnimationManager: a sequence failed with an unknown error");
+        bool keep = detail::Guarded([&] { return s->Tick(dt); }, "UIAnimationManager: a sequence failed with an unknown error");
         if (!keep) {
             if (!s->IsKilled() && !s->IsCompleted()) s->Kill();
             RemoveSequenceAt(sequences, i, &UISequence::registeredIndex);

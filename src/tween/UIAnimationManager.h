@@ -124,12 +124,17 @@ private:
     void KillWhere(Match&& match);
     template <typename Match>
     void CompleteWhere(Match&& match);
+    template <typename Match, typename Action>
+    void ForSequencesWhere(Match&& match, Action&& action);
     template <typename Match>
     void KillSequencesWhere(Match&& match);
     template <typename Match>
     void CompleteSequencesWhere(Match&& match);
     void FinishStep();
     void Teardown();
+
+    static UIAnimationManager* instance;
+    static bool applicationQuitting;
 
     // Nodes freed by the maps go back to this pool, so steady churn allocates nothing.
     std::pmr::unsynchronized_pool_resource mapMemory;

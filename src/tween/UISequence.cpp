@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/Log.h"
+#include "src/tween/GuardedCall.h"
 #include "src/tween/TimeValues.h"
 #include "src/tween/TweenTargets.h"
 #include "src/tween/UIAnimationManager.h"
@@ -118,15 +118,11 @@ void UISequence::Complete() {
             UIAnimation* record = items[i].Animation.get();
             if (!record) continue;
             record->CompleteRequested = true;
-            try {
+            const bool ran = detail::Guarded([&] {
                 record->Tick(0);
-            } catch (const std::exception& e) {
-                engine::Log::Exception(e);
-                killed = true;
-            } catch (...) {
-                engine::Log::Error("UISequence: an item failed while completing");
-                killed = true;
-            }
+                return true;
+            }, "UISequence: an item failed while completing");
+            if (!ran) killed = true;
         }
     }
     DisposeChildren();

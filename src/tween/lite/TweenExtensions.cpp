@@ -49,11 +49,14 @@ Tweener TweenAnchorPos(engine::RectTransform* target, engine::Vector2 endValue, 
     const engine::Vector2 start = target->AnchoredPosition();
     r->FromVector = start;
     r->ToVector = endValue;
+    // The rect node is the owner, so the step's validity check has already found it.
     r->FloatCallback = [record = r.get(), id = target->Id()](float p) {
-        if (auto* rt = TweenTargets::Resolve<engine::RectTransform>(id)) {
-            engine::Vector2 from(record->FromVector), to(record->ToVector);
-            rt->SetAnchoredPosition(from + (to - from) * p);
-        }
+        engine::Object* live = record->LiveValidityTarget();
+        auto* rt = live && live->Id() == id ? static_cast<engine::RectTransform*>(live)
+                                            : TweenTargets::Resolve<engine::RectTransform>(id);
+        if (!rt) return;
+        engine::Vector2 from(record->FromVector), to(record->ToVector);
+        rt->SetAnchoredPosition(from + (to - from) * p);
     };
     return Tweener(UIAnimationManager::Play(std::move(r)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Instantiate.h"
 #include "engine/core/Node.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/support/PlayerFixture.h"
@@ -143,4 +144,27 @@ TEST_F(RectTransformTest, WithoutParentRectTheParentSizeIsZero) {
     EXPECT_EQ(child->GetRect().size(), Vector2(30, 40));
     child->SetAnchoredPosition({7, 8});
     EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(7, 8, 0));
+}
+
+TEST_F(RectTransformTest, ParentRectangleIsFollowedAcrossChanges) {
+    RectTransform* a = Make("a", nullptr, {100, 100});
+    RectTransform* b = Make("b", nullptr, {300, 300});
+    RectTransform* child = Make("child", a->GetNode(), {10, 10});
+    child->SetAnchorMin({0, 0});
+    child->SetAnchorMax({1, 1});
+    EXPECT_EQ(child->ParentRect(), a);
+    EXPECT_EQ(child->GetRect().width, 110);
+
+    child->GetNode()->SetParent(b->GetNode(), false);
+    EXPECT_EQ(child->ParentRect(), b);
+    EXPECT_EQ(child->GetRect().width, 310);
+
+    // The parent's rectangle replaced by a new one: the child sees the new one.
+    DestroyImmediate(b);
+    EXPECT_EQ(child->ParentRect(), nullptr);
+    EXPECT_EQ(child->GetRect().width, 10);
+    auto* replacement = child->GetNode()->Parent()->AddComponent<RectTransform>();
+    replacement->SetSizeDelta({50, 50});
+    EXPECT_EQ(child->ParentRect(), replacement);
+    EXPECT_EQ(child->GetRect().width, 60);
 }
