@@ -6,6 +6,9 @@
 // The commands in --help order, one line each; Add<Name>Command is in <Name>Command.cpp.
 #define ZORVAN_COMMANDS(X) \
     X(Serve)               \
+    X(Pack)                \
+    X(Client)              \
+    X(Frames)              \
     /* end of the commands */
 
 namespace zorvan::tools {

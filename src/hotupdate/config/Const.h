@@ -1,0 +1,18 @@
+#pragma once
+// Start-up addresses. Both hosts are deployment settings; the boot tools set them from their
+// command lines.
+#include <string>
+
+namespace zorvan {
+
+struct Const {
+    // The game server as host:port; read by the game logic only.
+    static inline std::string ipUrl = "127.0.0.1:9000";
+    // The update server's host (and port); updateUrl adds the release path.
+    static inline std::string updateHost = "127.0.0.1:8080";
+
+    // updateHost + "/download/vrkp/" + the installed application version; no scheme.
+    static std::string updateUrl();
+};
+
+}  // namespace zorvan

@@ -1,0 +1,155 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/codec/Hash128.h"
+#include "engine/content/AssetBundleManifest.h"
+#include "engine/content/Bundle.h"
+#include "engine/content/BundleWriter.h"
+#include "engine/content/TextAsset.h"
+#include "engine/runtime/AotMetadata.h"
+#include "src/hotupdate/AssetBundleUpdate.h"
+#include "tests/support/TempDir.h"
+#include "tools/pack/ContentSource.h"
+#include "tools/pack/ReleaseWriter.h"
+
+namespace zorvan::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+std::vector<uint8_t> Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Text(const fs::path& p) {
+    auto b = Bytes(p);
+    return {b.begin(), b.end()};
+}
+
+UpdateManifestPtr Manifest(const fs::path& folder) {
+    UpdateManifestPtr m;
+    std::string error;
+    EXPECT_TRUE(AssetBundleUpdate::TryDeserializeManifest(Text(folder / "UpdateManifest.txt"), m, error)) << error;
+    return m;
+}
+
+class Pack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("content/bundles/common_p/Strings.txt", "ok=OK");
+        dir.Write("content/bundles/ui_p/panel/Login.prefab", R"({"format":1,"root":{"name":"Login"}})");
+        dir.Write("content/bundles.json", R"({"ui_p": ["common_p"]})");
+        dir.Write("content/resources/Scenes/Boot.prefab", R"({"format":1,"root":{"name":"Boot"}})");
+        dir.Write("content/aot/System.dll", "payload");
+        dir.Write("overlay/bundles/ui_p/panel/Login.prefab", R"({"format":1,"root":{"name":"Login2"}})");
+    }
+    test::TempDir dir;
+};
+
+TEST_F(Pack, PackagedFolderHoldsBundlesManifestsAndResources) {
+    const auto content = ReadContentFolders({dir / "content"});
+    WriteRelease(content, 7, dir / "out");
+    const fs::path out = dir / "out";
+    auto m = Manifest(out);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Version, 7);
+    ASSERT_EQ(m->ItemCount(), 2u);
+    for (const char* name : {"common_p", "ui_p"}) {
+        const auto item = m->Items->Get(name);
+        ASSERT_TRUE(item) << name;
+        const auto file = Bytes(out / "AssetBundles" / name);
+        EXPECT_EQ(item->Hash, engine::codec::Hash128::Compute(file).ToString());
+        EXPECT_EQ(item->CRC, engine::BundleCrc(file));
+        EXPECT_EQ(item->Size, static_cast<int64_t>(file.size()));
+        EXPECT_TRUE(engine::Bundle::LoadFromFile((out / "AssetBundles" / name).string(), item->CRC)) << name;
+    }
+    auto common = engine::Bundle::LoadFromFile((out / "AssetBundles/common_p").string());
+    EXPECT_THAT(common->AllAssetNames(), ElementsAre("common_p/strings.txt"));
+    auto ui = engine::Bundle::LoadFromFile((out / "AssetBundles/ui_p").string());
+    EXPECT_THAT(ui->AllAssetNames(), ElementsAre("ui_p/panel/login.prefab"));
+
+    auto manifestBundle = engine::Bundle::LoadFromFile((out / "AssetBundles/AssetBundles").string());
+    auto deps = manifestBundle->LoadAsset<engine::AssetBundleManifest>(engine::ManifestAssetName);
+    ASSERT_TRUE(deps);
+    EXPECT_THAT(deps->GetAllDependencies("ui_p"), ElementsAre("common_p"));
+
+    EXPECT_EQ(Text(out / "Resources/Scenes/Boot.prefab"), R"({"format":1,"root":{"name":"Boot"}})");
+    const auto aot = Bytes(out / "Resources/AOT/System.dll");
+    engine::AotMetadata parsed;
+    ASSERT_EQ(engine::ReadAotMetadata(aot, parsed), engine::MetadataLoadResult::OK);
+    EXPECT_EQ(parsed.AssemblyName, "System.dll");
+    EXPECT_EQ(std::string(parsed.Payload.begin(), parsed.Payload.end()), "payload");
+}
+
+TEST_F(Pack, OverlayChangesOnlyTheBundlesItTouchesAndServerTreeHasTheReleasePath) {
+    WriteRelease(ReadContentFolders({dir / "content"}), 1, dir / "one");
+    WriteRelease(ReadContentFolders({dir / "content", dir / "overlay"}), 2, dir / "srv", ReleaseLayout{"1.2.3"});
+    const fs::path android = dir / "srv/download/vrkp/1.2.3/Android";
+    auto one = Manifest(dir / "one");
+    auto two = Manifest(android);
+    ASSERT_TRUE(one && two);
+    EXPECT_TRUE(two->Items->Get("common_p")->HasSameHash(one->Items->Get("common_p").get()));
+    EXPECT_FALSE(two->Items->Get("ui_p")->HasSameHash(one->Items->Get("ui_p").get()));
+    EXPECT_TRUE(fs::exists(android / "AssetBundles/AssetBundles"));
+    EXPECT_FALSE(fs::exists(android / "Resources")) << "packaged resources stay out of the server tree";
+    // Packing the same content again gives the same bytes.
+    WriteRelease(ReadContentFolders({dir / "content"}), 1, dir / "again");
+    EXPECT_EQ(Text(dir / "again/UpdateManifest.txt"), Text(dir / "one/UpdateManifest.txt"));
+}
+
+TEST_F(Pack, RefusesContentItCannotPackSafely) {
+    struct Case {
+        std::string file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bundles.json", R"({"ui_p": ["missing_p"]})"},           // dependency on no bundle
+        {"bundles.json", R"({"nope_p": []})"},                    // dependencies of no bundle
+        {"bundles.json", R"({"ui_p": "common_p"})"},              // not a list
+        {"bundles.json", "{"},                                    // not JSON
+        {"bundles/AssetBundles/x.txt", "x"},                      // the manifest bundle's name
+        {"bundles/a..b\x01/x.txt", "x"},                          // a control character in a name
+    };
+    for (const auto& c : cases) {
+        test::TempDir case_dir;
+        case_dir.Write("c/bundles/common_p/a.txt", "a");
+        case_dir.Write("c/bundles/ui_p/b.txt", "b");
+        case_dir.Write("c/" + c.file, c.bytes);
+        EXPECT_ANY_THROW(WriteRelease(ReadContentFolders({case_dir / "c"}), 1, case_dir / "out")) << c.file << c.bytes;
+        EXPECT_FALSE(fs::exists(case_dir / "out/UpdateManifest.txt")) << c.file;
+    }
+    EXPECT_THROW(ReadContentFolders({dir / "absent"}), std::invalid_argument);
+    EXPECT_THROW(ReleaseFolder(dir / "x", ReleaseLayout{"../up"}), std::invalid_argument);
+    ContentSource content;
+    EXPECT_THROW(content.PutAsset("no-bundle-folder", {}), std::invalid_argument);
+    EXPECT_THROW(content.PutAsset("ui_p/../x", {}), std::invalid_argument);
+}
+
+TEST_F(Pack, CommandLine) {
+    const std::string cli = ZORVAN_CLI;
+    dir.Write("built.so", "LIBRARY");
+    const std::string ok = cli + " pack " + (dir / "content").string() + " " + (dir / "cli").string() +
+                           " --version 3 --overlay " + (dir / "overlay").string() + " --file scripts_p/Assembly-CSharp.bytes=" +
+                           (dir / "built.so").string() + " > /dev/null";
+    ASSERT_EQ(std::system(ok.c_str()), 0);
+    auto m = Manifest(dir / "cli");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Version, 3);
+    auto scripts = engine::Bundle::LoadFromFile((dir / "cli/AssetBundles/scripts_p").string());
+    ASSERT_TRUE(scripts);
+    auto dll = scripts->LoadAsset<engine::TextAsset>("Assembly-CSharp");
+    ASSERT_TRUE(dll);
+    EXPECT_EQ(dll->Text(), "LIBRARY");
+    for (const std::string& args : {std::string(" pack"), " pack " + (dir / "content").string() + " x --version nope",
+                                    " pack " + (dir / "content").string() + " x --version 1 --file bad"})
+        EXPECT_NE(std::system((cli + args + " > /dev/null 2>&1").c_str()), 0) << args;
+}
+
+}  // namespace
+}  // namespace zorvan::tools

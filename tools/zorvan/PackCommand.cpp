@@ -1,0 +1,70 @@
+// `zorvan pack`: a content folder to bundles, the build's manifest bundle and the update
+// manifest, as a packaged-content folder or an update-server tree.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/pack/ContentSource.h"
+#include "tools/pack/ReleaseWriter.h"
+
+namespace zorvan::tools {
+
+namespace {
+
+struct PackOptions {
+    std::string content;
+    std::string out;
+    int version = 0;
+    std::vector<std::string> overlays;
+    std::vector<std::string> files;
+    std::string serverAppVersion;
+};
+
+std::vector<uint8_t> ReadBuiltFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::invalid_argument("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Pack(const PackOptions& options) {
+    std::vector<std::filesystem::path> folders{options.content};
+    folders.insert(folders.end(), options.overlays.begin(), options.overlays.end());
+    ContentSource content = ReadContentFolders(folders);
+    for (const auto& spec : options.files) {
+        const size_t eq = spec.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
+            throw std::invalid_argument("--file wants ASSET_PATH=FILE, got \"" + spec + "\"");
+        content.PutAsset(spec.substr(0, eq), ReadBuiltFile(spec.substr(eq + 1)));
+    }
+    const ReleaseLayout layout{options.serverAppVersion};
+    const UpdateManifest manifest = WriteRelease(content, options.version, options.out, layout);
+    for (const auto& [key, item] : *manifest.Items)
+        std::cout << item->Name << "  " << item->Hash << "  crc=" << item->CRC << "  " << item->Size << " bytes\n";
+    std::cout << "release " << options.version << ": " << manifest.ItemCount() << " bundles in "
+              << ReleaseFolder(options.out, layout).string() << "\n";
+}
+
+}  // namespace
+
+void AddPackCommand(CLI::App& app) {
+    auto options = std::make_shared<PackOptions>();
+    CLI::App* pack = app.add_subcommand("pack", "Pack a content folder into bundles, \"AssetBundles\" and \"UpdateManifest.txt\".");
+    pack->add_option("CONTENT_DIR", options->content, "Content folder: bundles/<name>/..., bundles.json, resources/, aot/")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    pack->add_option("OUT_DIR", options->out, "Output folder (created)")->required();
+    pack->add_option("--version", options->version, "Content release number written to the manifest")->required();
+    pack->add_option("--overlay", options->overlays, "Content folder whose files replace or add to CONTENT_DIR's")
+        ->check(CLI::ExistingDirectory);
+    pack->add_option("--file", options->files, "ASSET_PATH=FILE: an asset taken from a built file");
+    pack->add_option("--server", options->serverAppVersion,
+                     "Write the update-server tree for this application version instead of a packaged folder");
+    pack->callback([options] { Pack(*options); });
+}
+
+}  // namespace zorvan::tools
