@@ -37,7 +37,10 @@ tools::ContentSource Changed(tools::ContentSource content, const std::vector<std
     return content;
 }
 
-BootScenario::BootScenario() : clock(std::make_shared<engine::ManualClock>()) {
+BootScenario::BootScenario() : BootScenario(std::filesystem::path()) {}
+
+BootScenario::BootScenario(fs::path folder)
+    : base(folder.empty() ? root.Path() : std::move(folder)), clock(std::make_shared<engine::ManualClock>()) {
     fs::create_directories(Packaged());
     fs::create_directories(Data());
     NewStart();

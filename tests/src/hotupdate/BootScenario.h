@@ -36,13 +36,15 @@ struct RunOutcome {
 };
 
 class BootScenario : public ::testing::Test {
-protected:
+public:
+    // Folders below a fresh temporary folder, or below base (a child process's start).
     BootScenario();
+    explicit BootScenario(std::filesystem::path base);
     ~BootScenario() override;
     void TearDown() override;
 
-    std::filesystem::path Packaged() const { return root.Path() / "packaged"; }
-    std::filesystem::path Data() const { return root.Path() / "data"; }
+    std::filesystem::path Packaged() const { return base / "packaged"; }
+    std::filesystem::path Data() const { return base / "data"; }
 
     void WritePackaged(const tools::ContentSource& content, int version);
     // Publishes a release below serverRoot for AppVersion.
@@ -64,6 +66,7 @@ protected:
     std::vector<std::string> RunTrace(int run) const;
 
     TempDir root;
+    std::filesystem::path base;
     std::shared_ptr<engine::ManualClock> clock;
     std::unique_ptr<engine::Player> player;
     std::unique_ptr<engine::LogCapture> capture;

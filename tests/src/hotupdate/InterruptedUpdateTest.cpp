@@ -1,0 +1,86 @@
+// A start killed in the middle of an update, then started again: the next start must end in
+// a consistent state, never with a stored manifest whose bundles are not all cached and valid.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/content/BundleCache.h"
+#include "engine/content/TextAsset.h"
+#include "src/hotupdate/HUResources.h"
+#include "tests/src/hotupdate/BootScenario.h"
+#include "tests/support/http/EmbeddedServer.h"
+
+extern char** environ;
+
+namespace zorvan::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+class InterruptedUpdate : public BootScenario {
+protected:
+    EmbeddedServer server;
+};
+
+TEST_F(InterruptedUpdate, KilledWhileDownloadingThenStartedAgain) {
+    const auto r1 = SampleContent();
+    auto r2 = Changed(r1, {"b_p", "d_p"});
+    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(600000, 3));
+    WritePackaged(r1, 1);
+    Publish(r2, 2, server.Root());
+    const std::string android = "/download/vrkp/1.0.0/Android/AssetBundles/";
+    tools::FaultRule slow;
+    slow.pathPrefix = android + "d_p";
+    slow.bytesPerSecond = 100000;
+    server.SetFaults({slow});
+
+    const std::string url = server.Url("download/vrkp/1.0.0");
+    const std::string folder = base.string();
+    char* argv[] = {const_cast<char*>(HOTUPDATE_BOOT_CHILD), const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(url.c_str()), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, HOTUPDATE_BOOT_CHILD, nullptr, nullptr, argv, environ), 0);
+    // Killed once b_p is stored and d_p is on its way.
+    bool midUpdate = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !midUpdate && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto requests = server.Server().Requests();
+        const auto cached = CachedBundles();
+        midUpdate = std::count(cached.begin(), cached.end(), "b_p") == 1 &&
+                    std::count(requests.begin(), requests.end(), "GET " + android + "d_p") == 1;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(midUpdate) << "the child never reached the middle of the update";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    NewStart();
+    EXPECT_EQ(StoredManifest(), "") << "no manifest for a release that was not fully applied";
+    EXPECT_THAT(CachedBundles(), ElementsAre("b_p")) << "nothing partial in the cache";
+
+    server.SetFaults({});
+    server.Server().ClearRequests();
+    const RunOutcome run = Run(url);
+    ASSERT_TRUE(run.completed);
+    EXPECT_THAT(server.Server().Requests(), ElementsAre("GET /download/vrkp/1.0.0/Android/UpdateManifest.txt",
+                                                        "GET " + android + "d_p"));
+    EXPECT_THAT(CachedBundles(), UnorderedElementsAre("b_p", "d_p"));
+    std::ifstream in(server.Root() / "download/vrkp/1.0.0/Android/UpdateManifest.txt");
+    EXPECT_EQ(StoredManifest(), std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    auto big = HUResources::Load<engine::TextAsset>("d_p/big.bin");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->Bytes().size(), 600000u);
+}
+
+}  // namespace
+}  // namespace zorvan::test
