@@ -34,12 +34,13 @@ bool LengthInRange(int32_t length) {
 
 // Decrypted message bytes of one TCP payload into out.
 FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptions& options, Bytes& out,
-                            std::string& detail) {
+                            std::string& detail, int& flag) {
     if (payload.empty()) {
         out.clear();
         return FrameFault::None;
     }
     if (!options.needCode) {
+        flag = payload[0];
         detail = Compress::StripFlagInto(payload, out, options.maxDecompressed);
         return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
     }
@@ -47,6 +48,7 @@ FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptio
     thread_local Bytes plain;
     detail = PayloadCipher::DecryptInto(payload, options.keys, plain);
     if (!detail.empty()) return FrameFault::DecryptFailed;
+    if (!plain.empty()) flag = plain[0];
     detail = Compress::StripFlagInto(plain, out, options.maxDecompressed);
     return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
 }
@@ -94,9 +96,10 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
 
         ReceiveData* record = ReceiveData::GetOne();
         std::string detail;
+        FrameInfo info{index, length, msgId, -1};
         const FrameFault fault = DecodeTcpPayload(
             std::span<const uint8_t>(buffer.data() + index + HeaderLength, frameSize - HeaderLength), options,
-            record->data, detail);
+            record->data, detail, info.flag);
         if (fault != FrameFault::None) {
             record->Return();
             return Fault(fault, index, length, std::move(detail));
@@ -107,6 +110,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
         }
         record->MsgId = msgId;
         record->ConnectionVersion = connectionVersion;
+        sink.OnFrame(info);
         sink.Deliver(record);
         ++scan.frames;
         index += frameSize;
@@ -144,6 +148,7 @@ FrameScan ReadUdpBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Pay
         }
         record->MsgId = ReadInt32(buffer.data() + p + TCPDataLen);
         record->ConnectionVersion = connectionVersion;
+        sink.OnFrame(FrameInfo{p, length, record->MsgId, -1});
         sink.Deliver(record);
         ++scan.frames;
         p += frameSize;

@@ -11,6 +11,14 @@
 
 namespace zorvan {
 
+// Where a delivered frame sat in the buffer, for tools that show streams.
+struct FrameInfo {
+    size_t offset = 0;
+    int32_t length = 0;
+    int32_t msgId = 0;
+    int flag = -1;  // compression flag of a TCP body; -1 for an empty payload or a KCP frame
+};
+
 // What frame extraction needs of the connection it serves.
 class FrameSink {
 public:
@@ -21,6 +29,8 @@ public:
     virtual void AcknowledgeHeartbeat() {}
     // Takes the filled record.
     virtual void Deliver(ReceiveData* record) = 0;
+    // Called right before Deliver.
+    virtual void OnFrame(const FrameInfo& info) { (void)info; }
 };
 
 struct PayloadOptions {

@@ -32,6 +32,10 @@ void DispatchMessages(MessageQueue& queue, int version, const DispatchTarget& ta
         }
         const auto it = target.handlers.find(record->MsgId);
         if (it == target.handlers.end()) {
+            if (target.unregistered) {
+                target.unregistered(record->MsgId, record->data);
+                continue;
+            }
             engine::Log::Warning(fmt::format("消息id ->{0} 没有注册", record->MsgId));
             continue;
         }

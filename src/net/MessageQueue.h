@@ -13,6 +13,8 @@
 namespace zorvan {
 
 using MessageHandler = std::function<void(const Bytes&)>;
+// Sees messages whose id has no handler (tools that print whatever arrives).
+using UnregisteredHandler = std::function<void(int msgId, const Bytes&)>;
 // Shared pointers, so a handler that replaces itself while it runs stays alive to the end.
 using MessageHandlers = std::unordered_map<int, std::shared_ptr<const MessageHandler>>;
 
@@ -37,10 +39,12 @@ struct DispatchTarget {
     const MessageHandlers& handlers;
     std::shared_ptr<const std::function<void()>> beforeEach;  // may be null
     std::atomic<int>& heartBeatNoReply;
+    const UnregisteredHandler& unregistered;  // may be empty
 };
 
 // Main thread: delivers every waiting record of `version` in arrival order and drops older
-// ones unseen. Heartbeats reset the no-reply counter; an id without a handler is a warning.
+// ones unseen. Heartbeats reset the no-reply counter; an id without a handler goes to the
+// unregistered handler, or is a warning without one.
 // Records go back to the pool in every case; a handler's exception ends this call and the
 // rest wait for the next.
 void DispatchMessages(MessageQueue& queue, int version, const DispatchTarget& target);

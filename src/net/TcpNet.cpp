@@ -505,7 +505,7 @@ void TcpNet::Pump(Updater& updater) {
 }
 
 void TcpNet::StartToReadMsg() {
-    DispatchMessages(receiveQueue, connectionVersion.load(), {invokeFuncPool, dataReceiveInvoke, heartBeatNoReply});
+    DispatchMessages(receiveQueue, connectionVersion.load(), {invokeFuncPool, dataReceiveInvoke, heartBeatNoReply, unregisteredHandler});
 }
 
 // ---- Updater ----

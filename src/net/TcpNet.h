@@ -92,6 +92,8 @@ public:
     void SendDataToServer(std::vector<uint8_t> bytes);
     void OnDisconnected(Callback call);
     void SetReceiveInvoke(Callback call);
+    // Receives messages of ids without a handler instead of the warning.
+    void SetUnregisteredHandler(UnregisteredHandler handler) { unregisteredHandler = std::move(handler); }
     // Closes the current socket with the close frame, makes sure an Updater exists, re-arms
     // the disconnect callback and connects again.
     void Reconnect(Callback connted);
@@ -160,6 +162,7 @@ private:
     Callback disEvent;
     std::shared_ptr<const Callback> dataReceiveInvoke;
     MessageHandlers invokeFuncPool;
+    UnregisteredHandler unregisteredHandler;
     MessageQueue receiveQueue;
 
     // Heartbeat threads wait on this for a version change; it outlives the client while one

@@ -368,7 +368,7 @@ void UDPNet::Pump(Updater& updater) {
         onConnected();
     }
     DispatchMessages(channel->receiveQueue, session->Generation,
-                     {invokeFuncPool, dataReceiveInvoke, channel->heartBeatNoReply});
+                     {invokeFuncPool, dataReceiveInvoke, channel->heartBeatNoReply, unregisteredHandler});
 }
 
 // ---- Updater ----

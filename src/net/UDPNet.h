@@ -86,6 +86,8 @@ public:
     void SendDataToServer(std::span<const uint8_t> bytes);
     void OnDisconnected(Callback call);
     void SetReceiveInvoke(Callback call);
+    // Receives messages of ids without a handler instead of the warning.
+    void SetUnregisteredHandler(UnregisteredHandler handler) { unregisteredHandler = std::move(handler); }
     // Nothing while connected; otherwise closes, replaces the Updater and connects again.
     void Reconnect(Callback connted);
     // Sends the close frame, closes the session and ends its threads.
@@ -126,6 +128,7 @@ private:
     Callback disEvent;
     std::shared_ptr<const Callback> dataReceiveInvoke;
     MessageHandlers invokeFuncPool;
+    UnregisteredHandler unregisteredHandler;
     // Queue and flags the session threads share; they outlive a session.
     const std::shared_ptr<Channel> channel;
 
