@@ -156,11 +156,12 @@ struct GameServer::Impl::TcpClient : std::enable_shared_from_this<TcpClient> {
         held = static_cast<size_t>(scan.remain);
         auto self = shared_from_this();
         for (const Message& m : sink.messages) {
-            if (closed) return;
+            if (closed || closeWhenFlushed) return;
+            // A close frame lets the replies before it leave first.
             server.Dispatch(
-                m, [self](const Bytes& frame) { self->Write(frame); }, [self] { self->Close(); }, false);
+                m, [self](const Bytes& frame) { self->Write(frame); }, [self] { self->CloseWhenFlushed(); }, false);
         }
-        if (!closed) Read();
+        if (!closed && !closeWhenFlushed) Read();
     }
 
     void Write(Bytes frame) {

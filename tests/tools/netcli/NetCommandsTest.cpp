@@ -1,0 +1,184 @@
+// `zorvan client` and `zorvan frames` as a user runs them: the real binary, stdin and stdout
+// through files, the demo game server in this process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "demo/server/GameServer.h"
+#include "src/net/FrameWriter.h"
+#include "tests/support/TempDir.h"
+
+namespace zorvan {
+namespace {
+
+constexpr const char* Key = "k3y-8chr";
+constexpr const char* Iv = "iv-8char";
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class NetCommands : public ::testing::Test {
+protected:
+    // Runs `zorvan ARGS < stdin` and collects its exit status and output.
+    CliRun Zorvan(const std::string& args, const std::string& input = "") {
+        dir.Write("stdin", input);
+        const std::string command = std::string(ZORVAN_CLI) + " " + args + " < " + (dir / "stdin").string() + " > " +
+                                    (dir / "stdout").string() + " 2> " + (dir / "stderr").string();
+        const int raw = std::system(command.c_str());
+        CliRun run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = dir.Read("stdout");
+        run.err = dir.Read("stderr");
+        return run;
+    }
+
+    static std::string Keys() { return std::string(" --key ") + Key + " --iv " + Iv; }
+
+    test::TempDir dir;
+};
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string out;
+    for (const char* l : lines) out += std::string(l) + "\n";
+    return out;
+}
+
+TEST_F(NetCommands, FramesEncodeAndDecodeRoundTrip) {
+    const std::string input = Lines({
+        "7:hello world",
+        "8:hex:00ff10",
+        "id=10 flag=- text:",
+        "id=3 flag=1 text:packed packed packed packed",
+        "id=4 flag=7 hex:07aabb",
+        "# comments and blank lines are skipped",
+        "",
+        "-5:",
+    });
+    for (const std::string& keys : {Keys(), std::string(" --plain")}) {
+        SCOPED_TRACE(keys);
+        const CliRun encoded = Zorvan("frames encode" + keys, input);
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        const CliRun decoded = Zorvan("frames decode" + keys, encoded.out);
+        ASSERT_EQ(decoded.status, 0) << decoded.err;
+        std::istringstream lines(decoded.out);
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);) got.push_back(line);
+        ASSERT_EQ(got.size(), 6u) << decoded.out;
+        EXPECT_EQ(got[0].substr(0, 5), "id=7 ");
+        EXPECT_NE(got[0].find("flag=0 text:hello world"), std::string::npos) << got[0];
+        EXPECT_NE(got[1].find("flag=0 hex:00ff10"), std::string::npos) << got[1];
+        EXPECT_EQ(got[2], "id=10 length=4 flag=- text:");
+        EXPECT_NE(got[3].find("flag=1 text:packed packed packed packed"), std::string::npos) << got[3];
+        EXPECT_NE(got[4].find("flag=7 hex:07aabb"), std::string::npos) << got[4];
+        EXPECT_EQ(got[5].substr(0, 6), "id=-5 ");
+        // Decode's own lines encode back to the same bytes.
+        const CliRun again = Zorvan("frames encode" + keys, decoded.out);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, encoded.out);
+    }
+}
+
+TEST_F(NetCommands, FramesDecodeNamesTheFaultAndItsOffset) {
+    const CipherKeys keys = CipherKeys::FromText(Key, Iv);
+    const Bytes good = FrameWriter::EncodeTcpFrame(1, Bytes{'o', 'k'}, &keys);
+    const std::string head(good.begin(), good.end());
+    Bytes tampered = FrameWriter::EncodeTcpFrame(2, Bytes{'x', 'y', 'z'}, &keys);
+    tampered.back() ^= 0x21;
+    const std::string at = std::to_string(good.size());
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {"length 3", head + std::string("\x03\0\0\0\x01\0\0\0", 8), Keys(),
+         "frame at byte " + at + ": length 3 is outside 4..3145724"},
+        {"negative length", head + std::string("\xff\xff\xff\xff", 4), Keys(),
+         "frame at byte " + at + ": length -1 is outside 4..3145724"},
+        {"truncated", head + std::string("\x10\0\0\0\x01\0", 6), Keys(),
+         "stream ends inside a frame at byte " + at + " (6 bytes of it present)"},
+        {"bad padding", head + std::string(tampered.begin(), tampered.end()), Keys(),
+         "frame at byte " + at + ": payload did not decrypt"},
+        {"no keys", head, "", "give --key and --iv, or --plain"},
+        {"short key", head, " --key abc --iv " + std::string(Iv), "DES key must be 8 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Zorvan("frames decode" + c.args, c.stream);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    const CliRun garbage = Zorvan("frames encode" + Keys(), "not a frame line\n");
+    EXPECT_NE(garbage.status, 0);
+    EXPECT_NE(garbage.err.find("line 1:"), std::string::npos) << garbage.err;
+}
+
+class ClientCommand : public NetCommands {
+protected:
+    void SetUp() override {
+        demo::GameServerOptions options;
+        options.Key = Key;
+        options.Iv = Iv;
+        server = std::make_unique<demo::GameServer>(options);
+        server->Start();
+    }
+
+    std::string Tcp() const { return " --tcp 127.0.0.1:" + std::to_string(server->TcpPort()); }
+    std::string Kcp() const { return " --kcp 127.0.0.1:" + std::to_string(server->UdpPort()) + " --conv 1"; }
+
+    std::unique_ptr<demo::GameServer> server;
+};
+
+TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
+    const std::string file = dir.Write("payload.bin", std::string("\x01\x02\x00\x03", 4)).string();
+    for (const std::string& channel : {Tcp(), Kcp()}) {
+        SCOPED_TRACE(channel);
+        const CliRun args = Zorvan("client" + channel + Keys() + " --wait 0.5 1:hello 2:to-all 1:@" + file);
+        ASSERT_EQ(args.status, 0) << args.err;
+        EXPECT_NE(args.out.find("id=1 length=5 text:hello\n"), std::string::npos) << args.out;
+        EXPECT_NE(args.out.find("id=2 length=6 text:to-all\n"), std::string::npos) << args.out;
+        EXPECT_NE(args.out.find("id=1 length=4 hex:01020003\n"), std::string::npos) << args.out;
+
+        const CliRun lines = Zorvan("client" + channel + Keys() + " --wait 0.5", "1:from stdin\n\n1:hex:cafe\n");
+        ASSERT_EQ(lines.status, 0) << lines.err;
+        EXPECT_NE(lines.out.find("id=1 length=10 text:from stdin\n"), std::string::npos) << lines.out;
+        EXPECT_NE(lines.out.find("id=1 length=2 hex:cafe\n"), std::string::npos) << lines.out;
+    }
+}
+
+TEST_F(ClientCommand, ReportsTheDisconnectReason) {
+    // The server hangs up while the client still listens.
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        server->DropTcpClients();
+    });
+    const CliRun run = Zorvan("client" + Tcp() + Keys() + " --wait 5 1:before");
+    dropper.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("id=1 length=6 text:before\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("disconnected: remote closed"), std::string::npos) << run.out;
+}
+
+TEST_F(ClientCommand, FailedConnectExitsNonZero) {
+    server->Stop();
+    const CliRun tcp = Zorvan("client" + Tcp() + Keys() + " 1:x");
+    EXPECT_NE(tcp.status, 0);
+    EXPECT_NE(tcp.out.find("disconnected: connect failed"), std::string::npos) << tcp.out;
+    const CliRun badPort = Zorvan("client --kcp 127.0.0.1:70000 --conv 1" + Keys() + " 1:x");
+    EXPECT_NE(badPort.status, 0);
+    const CliRun usage = Zorvan("client --tcp 127.0.0.1" + Keys() + " 1:x");
+    EXPECT_NE(usage.status, 0);
+    EXPECT_NE(usage.err.find("is not HOST:PORT"), std::string::npos) << usage.err;
+}
+
+}  // namespace
+}  // namespace zorvan

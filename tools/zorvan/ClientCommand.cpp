@@ -1,0 +1,204 @@
+// zorvan client --tcp HOST:PORT | --kcp HOST:PORT --conv N: talks to a game server through the
+// client's own TcpNet or UDPNet, sends the messages given (or stdin lines), prints what comes back.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Player.h"
+#include "src/net/FrameWriter.h"
+#include "src/net/NetSettings.h"
+#include "src/net/TcpNet.h"
+#include "src/net/UDPNet.h"
+#include "tools/zorvan/NetMessageText.h"
+
+namespace zorvan::tools {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ClientOptions {
+    std::string tcp;
+    std::string kcp;
+    uint32_t conv = 1;
+    std::string key;
+    std::string iv;
+    bool plain = false;
+    double wait = 1.0;
+    double connectTimeout = 5.0;
+    std::vector<std::string> messages;
+};
+
+struct Endpoint {
+    std::string host;
+    int port = 0;
+};
+
+Endpoint ParseEndpoint(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        throw std::invalid_argument("\"" + text + "\" is not HOST:PORT");
+    Endpoint out{text.substr(0, colon), 0};
+    try {
+        size_t used = 0;
+        out.port = std::stoi(text.substr(colon + 1), &used);
+        if (used != text.size() - colon - 1) throw std::invalid_argument("trailing text");
+    } catch (const std::exception&) {
+        throw std::invalid_argument("port of \"" + text + "\" is not a number");
+    }
+    return out;
+}
+
+// Lines of stdin, read on a thread of their own so the frame loop keeps running.
+class StdinLines {
+public:
+    StdinLines() {
+        reader = std::thread([this] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                std::lock_guard lock(mutex);
+                lines.push_back(line);
+            }
+            std::lock_guard lock(mutex);
+            ended = true;
+        });
+    }
+    // An interactive stdin may never end; the process exit takes the reader with it.
+    ~StdinLines() { reader.detach(); }
+
+    bool Next(std::string& line) {
+        std::lock_guard lock(mutex);
+        if (lines.empty()) return false;
+        line = std::move(lines.front());
+        lines.pop_front();
+        return true;
+    }
+    bool Ended() {
+        std::lock_guard lock(mutex);
+        return ended && lines.empty();
+    }
+
+private:
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool ended = false;
+    std::thread reader;
+};
+
+// What both clients offer the command.
+struct Channel {
+    std::function<void(int32_t, const Bytes&)> send;
+    std::function<std::string()> reason;
+    std::function<void()> close;
+};
+
+void PrintMessage(int msgId, const Bytes& data) {
+    std::cout << "id=" << msgId << " length=" << data.size() << " " << PayloadText(data) << std::endl;
+}
+
+void RunClient(const ClientOptions& o) {
+    if (o.tcp.empty() == o.kcp.empty()) throw std::invalid_argument("give exactly one of --tcp and --kcp");
+    if (o.plain ? !(o.key.empty() && o.iv.empty()) : (o.key.empty() || o.iv.empty()))
+        throw std::invalid_argument("give --key and --iv, or --plain");
+    std::optional<CipherKeys> keys;
+    if (!o.plain) {
+        keys = CipherKeys::FromText(o.key, o.iv);
+        NetSettings::SetKeys(o.key, o.iv);
+    }
+    std::vector<MessageSpec> pending;
+    for (const std::string& m : o.messages) pending.push_back(ParseMessageSpec(m));
+    const Endpoint endpoint = ParseEndpoint(o.tcp.empty() ? o.kcp : o.tcp);
+    engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+
+    engine::Player player;
+    player.Start();
+    engine::Node* host = engine::Node::Create("zorvan client");
+    bool connected = false;
+    bool disconnected = false;
+    Channel channel;
+    std::shared_ptr<TcpNet> tcp;
+    std::shared_ptr<UDPNet> udp;
+    const CipherKeys* key = keys ? &*keys : nullptr;
+    if (!o.tcp.empty()) {
+        TcpNet::Options options;
+        options.ConnectTimeout = std::chrono::milliseconds(static_cast<int64_t>(o.connectTimeout * 1000));
+        tcp = TcpNet::NewInstance(endpoint.host, endpoint.port, host, [&] { connected = true; }, options);
+        tcp->needCode = !o.plain;
+        tcp->SetUnregisteredHandler(PrintMessage);
+        tcp->OnDisconnected([&] { disconnected = true; });
+        channel = {[&](int32_t id, const Bytes& data) { tcp->SendDataToServer(FrameWriter::EncodeTcpFrame(id, data, key)); },
+                   [&] { return tcp->DisconnectReason(); }, [&] { tcp->CloseAll(); }};
+    } else {
+        UDPNet::Options options;
+        options.Conv = o.conv;
+        udp = UDPNet::NewInstance(endpoint.host, endpoint.port, host, [&] { connected = true; }, options);
+        udp->needCode = !o.plain;
+        udp->SetUnregisteredHandler(PrintMessage);
+        udp->OnDisconnected([&] { disconnected = true; });
+        if (!udp->IsConnected()) disconnected = true;
+        channel = {[&](int32_t id, const Bytes& data) { udp->SendDataToServer(FrameWriter::EncodeKcpFrame(id, data, key)); },
+                   [&] { return udp->DisconnectReason(); }, [&] { udp->CloseAll(); }};
+    }
+
+    std::unique_ptr<StdinLines> input;
+    if (o.messages.empty()) input = std::make_unique<StdinLines>();
+    std::optional<Clock::time_point> doneAt;
+    const auto wait = std::chrono::milliseconds(static_cast<int64_t>(o.wait * 1000));
+    while (!disconnected) {
+        player.Frame();
+        if (connected) {
+            for (const MessageSpec& m : pending) channel.send(m.id, m.data);
+            pending.clear();
+            std::string line;
+            while (input && input->Next(line))
+                if (!line.empty()) {
+                    const MessageSpec m = ParseMessageSpec(line);
+                    channel.send(m.id, m.data);
+                }
+            if (!doneAt && (!input || input->Ended())) doneAt = Clock::now() + wait;
+            if (doneAt && Clock::now() >= *doneAt) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (disconnected) {
+        const std::string reason = channel.reason();
+        std::cout << "disconnected: " << (reason.empty() ? "unknown" : reason) << std::endl;
+        channel.close();
+        if (!connected) throw std::runtime_error("cannot connect to " + endpoint.host + ":" + std::to_string(endpoint.port));
+        return;
+    }
+    channel.close();
+}
+
+}  // namespace
+
+void AddClientCommand(CLI::App& app) {
+    auto o = std::make_shared<ClientOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "client", "Send messages to a game server over TCP or KCP and print every message that comes back");
+    cmd->add_option("--tcp", o->tcp, "Server HOST:PORT over TCP");
+    cmd->add_option("--kcp", o->kcp, "Server HOST:PORT over KCP (UDP)");
+    cmd->add_option("--conv", o->conv, "KCP conversation id")->capture_default_str();
+    cmd->add_option("--key", o->key, "DES key, 8 characters");
+    cmd->add_option("--iv", o->iv, "DES IV, 8 characters");
+    cmd->add_flag("--plain", o->plain, "Payloads are not encrypted");
+    cmd->add_option("--wait", o->wait, "Seconds to keep listening after the last message")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--connect-timeout", o->connectTimeout, "Seconds a TCP connect may take")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    cmd->add_option("MESSAGE", o->messages, "ID:TEXT, ID:hex:DIGITS or ID:@FILE; without any, lines of stdin");
+    cmd->callback([o] { RunClient(*o); });
+}
+
+}  // namespace zorvan::tools
