@@ -27,9 +27,17 @@ target_include_directories(asio_standalone SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio_standalone INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio_standalone INTERFACE Threads::Threads)
 
+
 find_path(CQ_INCLUDE_DIR concurrentqueue/concurrentqueue.h REQUIRED)
 add_library(concurrentqueue INTERFACE)
 target_include_directories(concurrentqueue SYSTEM INTERFACE ${CQ_INCLUDE_DIR})
+
+# GCC's ThreadSanitizer warns at every fence it cannot instrument (asio's handlers, the
+# lock-free queue); it still sees the atomics and locks around them.
+if(ZORVAN_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(asio_standalone INTERFACE -Wno-tsan)
+  target_compile_options(concurrentqueue INTERFACE -Wno-tsan)
+endif()
 
 find_path(TWEENY_INCLUDE_DIR tweeny/tweeny.h REQUIRED)
 add_library(tweeny INTERFACE)
