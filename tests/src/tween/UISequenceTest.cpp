@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
 
 #include "src/tween/UIAnimationExtensions.h"
 #include "src/tween/UISequence.h"
@@ -183,4 +186,24 @@ TEST_F(UISequenceTest, SequenceEaseAppliesToItemsBeforeAndAfter) {
     EXPECT_EQ(seq->GetItem(1).Animation->Ease, UIEase::InQuad);
     Tick(0.5f);
     EXPECT_FLOAT_EQ(X(0), 2.5f);
+}
+
+TEST_F(UISequenceTest, ThrowingItemKillsItsSequenceOnly) {
+    engine::LogCapture capture;
+    auto broken = UISequence::Create();
+    broken->Append(UIValueTo(0, 1, 1, [](float) { throw std::runtime_error("item broke"); })).Play();
+    auto healthy = UISequence::Create();
+    healthy->Append(MoveX(0)).Play();
+    Tick(0.5f);
+    EXPECT_TRUE(broken->IsKilled());
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Exception, "item broke"));
+    EXPECT_FLOAT_EQ(X(0), 5.f);
+    EXPECT_EQ(Manager().SequenceCount(), 1);
+
+    // The same failure while completing kills it and stops the remaining items.
+    auto completing = UISequence::Create();
+    completing->Append(UIValueTo(0, 1, 1, [](float) { throw std::runtime_error("final broke"); })).Append(MoveX(1));
+    completing->Complete();
+    EXPECT_TRUE(completing->IsKilled());
+    EXPECT_EQ(X(1), 0.f);
 }
