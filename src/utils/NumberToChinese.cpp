@@ -54,8 +54,12 @@ std::string ConvertInteger(const std::string& intStr) {
             out += ChineseDigits[place];
         } else {
             zeroPending = true;
-            // The group unit 万 or 亿 still belongs to a group with a digit in it.
-            if (place % 4 == 0 && place > 0 && groupHasDigit) out += ChineseDigits[place];
+            // The group unit 万 or 亿 still belongs to a group with a digit in it; the zeros
+            // that end such a group are not spoken (10001000 -> 一千万一千).
+            if (place % 4 == 0 && place > 0 && groupHasDigit) {
+                out += ChineseDigits[place];
+                zeroPending = false;
+            }
         }
         if (place % 4 == 0) groupHasDigit = false;
     }

@@ -17,9 +17,9 @@ inline constexpr std::array<std::string_view, 12> ChineseDigits = {"",   "十", 
 // negatives. Throws std::out_of_range for NaN, infinities, more than 12 integer digits and
 // texts with an exponent (1e+16, 1e-05).
 std::string Convert(double number);
-// The standard reading: zeros inside a group are spoken once, empty places carry no unit,
-// a leading 一十 is said 十 (10 -> 十, 1001 -> 一千零一, 100000 -> 十万). Leading zeros are
-// ignored and "" or all zeros read 零. Throws std::out_of_range for a character that is not a
+// The standard reading: a run of zeros is spoken once unless it ends a 4-digit group, empty
+// places carry no unit, a leading 一十 is said 十 (10 -> 十, 1001 -> 一千零一, 100000 -> 十万,
+// 10001000 -> 一千万一千). Leading zeros are ignored and "" or all zeros read 零. Throws std::out_of_range for a character that is not a
 // decimal digit and for more than 12 digits.
 std::string ConvertInteger(const std::string& intStr);
 // Each decimal digit named in order, zeros included ("05" -> 零五); "" reads 零. Throws
