@@ -23,7 +23,7 @@ double Now() { return engine::Time::RealtimeSinceStartup(); }
 double ElapsedMs(double start) { return (Now() - start) * 1000.0; }
 
 std::string ProbeSuffix(const char* label, bool ok, const std::string& error) {
-    return ok ? std::string() : " " + std::string(label) + "=" + error;
+    return ok ? std::string() : fmt::format(" {0}={1}", label, error);
 }
 
 }  // namespace
