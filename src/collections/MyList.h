@@ -8,15 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Event.h"
+#include "src/collections/ChangeListeners.h"
 
 namespace zorvan {
 
 template <typename T>
 class MyList {
 public:
-    // (added, value). Listeners may add or remove listeners while a notice runs.
-    engine::Event<bool, const T&> myListChangedEvent;
+    using Listeners = ChangeListeners<bool, const T&>;
+    // (added, value), called over a snapshot of the listeners.
+    Listeners myListChangedEvent;
 
     void Add(const T& item) {
         if (Contains(item)) return;

@@ -60,7 +60,7 @@ TEST(MyList, ClearNotifiesInOrderAfterEmptying) {
 TEST(MyList, ListenerRemovingItselfHearsOnlyTheCurrentNotice) {
     MyList<std::string> list;
     int calls = 0;
-    engine::Event<bool, const std::string&>::Token self = 0;
+    MyList<std::string>::Listeners::Token self = 0;
     self = list.myListChangedEvent.Add([&](bool, const std::string&) {
         ++calls;
         list.myListChangedEvent.Remove(self);
@@ -71,6 +71,23 @@ TEST(MyList, ListenerRemovingItselfHearsOnlyTheCurrentNotice) {
     list.Add("b");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rec.notices.size(), 2u);
+}
+
+TEST(MyList, ListenerChangesDuringANoticeApplyFromTheNextOne) {
+    MyList<std::string> list;
+    std::vector<std::string> calls;
+    MyList<std::string>::Listeners::Token second = 0;
+    list.myListChangedEvent.Add([&](bool, const std::string& v) {
+        calls.push_back("first " + v);
+        if (v == "a") {
+            list.myListChangedEvent.Remove(second);
+            list.myListChangedEvent.Add([&](bool, const std::string& w) { calls.push_back("late " + w); });
+        }
+    });
+    second = list.myListChangedEvent.Add([&](bool, const std::string& v) { calls.push_back("second " + v); });
+    list.Add("a");
+    list.Add("b");
+    EXPECT_EQ(calls, (std::vector<std::string>{"first a", "second a", "first b", "late b"}));
 }
 
 TEST(MyList, PlainOperationsSkipNoticesAndUniqueness) {
