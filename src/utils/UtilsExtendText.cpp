@@ -22,9 +22,10 @@ int CharsetLengthCount(const std::string& line) {
 bool IsChineseCharacter(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 std::string StringSplitByGap(const std::string& str, int gap) {
-    if (gap < 1) return str;
+    // A negative gap is never reached: no breaks.
+    if (gap < 0) return str;
     std::string out;
-    out.reserve(str.size() + str.size() / static_cast<size_t>(gap) + 1);
+    out.reserve(str.size() + str.size() / static_cast<size_t>(gap + 1) + 1);
     int count = 0;
     for (char32_t c : Utf8::Decode(str)) {
         if (count == gap) {

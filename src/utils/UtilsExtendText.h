@@ -10,7 +10,8 @@ namespace zorvan::UtilsExtend {
 int CharsetLengthCount(const std::string& line);
 bool IsChineseCharacter(char32_t c);
 // "\n" after the first gap characters, then after every further gap + 1 ("abcdefg", 2 ->
-// "ab\ncde\nfg"). A gap below 1 leaves the text unchanged. Invalid UTF-8 comes back repaired.
+// "ab\ncde\nfg"). Gap 0 puts a break before every character, a negative gap none. Invalid
+// UTF-8 comes back repaired.
 std::string StringSplitByGap(const std::string& str, int gap);
 // The same text as StringSplitByGap.
 std::string GapLine(const std::string& line, int gap);

@@ -39,7 +39,7 @@ TEST(UtilsExtendText, SplitByGapPutsGapCharactersOnTheFirstLine) {
         {"abc", 5, "abc"},
         {"", 3, ""},
         {"中文字符测试", 2, "中文\n字符测\n试"},
-        {"abc", 0, "abc"},
+        {"abc", 0, "\na\nb\nc"},  // no character fits a line, so each starts a new one
         {"abc", -4, "abc"},
     };
     for (const auto& c : cases) {
