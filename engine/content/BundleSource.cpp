@@ -45,6 +45,8 @@ public:
 
     void Read(uint64_t offset, std::span<uint8_t> out) const override {
         if (offset > bytes.size() || out.size() > bytes.size() - offset) throw BundleError("read past the end of the bundle");
+        // An empty read may come with a null span, which memcpy must not see.
+        if (out.empty()) return;
         std::memcpy(out.data(), bytes.data() + offset, out.size());
     }
 
