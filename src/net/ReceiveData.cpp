@@ -2,11 +2,14 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <array>
+
 namespace zorvan {
 
 namespace {
 
 constexpr size_t RetainedCapacity = 64 * 1024;
+constexpr size_t BatchSize = 32;
 
 // Owns the records it holds, so nothing pooled outlives the process unreleased.
 class RecordPool {
@@ -23,11 +26,28 @@ RecordPool& Pool() {
     return pool;
 }
 
+// Each thread moves records to and from the shared queue in batches, so the queue's cost is
+// paid once per batch; a thread that returns what it took never touches the queue at all.
+// The batch goes back to the pool when its thread ends.
+struct LocalBatch {
+    std::array<ReceiveData*, BatchSize> items{};
+    size_t count = 0;
+    ~LocalBatch() {
+        if (count > 0) Pool().queue.enqueue_bulk(items.data(), count);
+    }
+};
+
+LocalBatch& Local() {
+    thread_local LocalBatch batch;
+    return batch;
+}
+
 }  // namespace
 
 ReceiveData* ReceiveData::GetOne() {
-    ReceiveData* record = nullptr;
-    if (Pool().queue.try_dequeue(record)) return record;
+    LocalBatch& local = Local();
+    if (local.count == 0) local.count = Pool().queue.try_dequeue_bulk(local.items.data(), BatchSize);
+    if (local.count > 0) return local.items[--local.count];
     return new ReceiveData();
 }
 
@@ -38,9 +58,12 @@ void ReceiveData::Return() {
     else data.clear();
     MsgId = 0;
     ConnectionVersion = 0;
-    Pool().queue.enqueue(this);
+    LocalBatch& local = Local();
+    if (local.count == BatchSize) {
+        Pool().queue.enqueue_bulk(local.items.data(), BatchSize);
+        local.count = 0;
+    }
+    local.items[local.count++] = this;
 }
-
-size_t ReceiveData::PooledCount() { return Pool().queue.size_approx(); }
 
 }  // namespace zorvan

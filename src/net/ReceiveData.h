@@ -17,8 +17,6 @@ struct ReceiveData {
     static ReceiveData* GetOne();
     // Clears the fields and puts the record back. Any thread.
     void Return();
-    // Records waiting in the pool (tests and benchmarks).
-    static size_t PooledCount();
 };
 
 }  // namespace zorvan
