@@ -313,17 +313,26 @@ void EndTransfer(Transfer& t, CURLcode code) {
         o.result = WebResult::DataError;
         o.error = ErrnoText("Cannot write", t.io.tempPath);
     }
-    if (!t.io.tempPath.empty() && o.result == WebResult::Success) {
-        if (std::rename(t.io.tempPath.c_str(), t.targetPath.c_str()) == 0)
-            t.io.tempPath.clear();
-        else {
-            o.result = WebResult::DataError;
-            o.error = ErrnoText("Cannot rename " + t.io.tempPath + " to", t.targetPath);
-        }
-    }
-    RemoveTemporary(t);
+    // A complete file waits beside its target until the main thread takes the outcome, so an
+    // abort that comes first still leaves the target untouched.
+    if (o.result != WebResult::Success) RemoveTemporary(t);
     ReleaseHandle(t);
 }
+
+void PlaceDownloadedFile(Transfer& t) {
+    if (t.io.tempPath.empty() || t.outcome.result != WebResult::Success) return;
+    if (std::rename(t.io.tempPath.c_str(), t.targetPath.c_str()) == 0) {
+        t.io.tempPath.clear();
+        return;
+    }
+    t.outcome.result = WebResult::DataError;
+    t.outcome.error = ErrnoText("Cannot rename " + t.io.tempPath + " to", t.targetPath);
+    RemoveTemporary(t);
+}
+
+void DiscardDownloadedFile(Transfer& t) { RemoveTemporary(t); }
+
+Transfer::~Transfer() { RemoveTemporary(*this); }
 
 void DropTransfer(Transfer& t) {
     ReleaseHandle(t);

@@ -5,6 +5,7 @@
 
 #include "engine/core/FrameHooks.h"
 #include "engine/web/WebRequest.h"
+#include "engine/web/detail/CurlTransfer.h"
 #include "engine/web/detail/Pump.h"
 #include "engine/web/detail/Transfer.h"
 #include "engine/web/detail/WebIo.h"
@@ -68,11 +69,17 @@ void Web::Poll() {
     for (auto& t : p.inFlight)
         if (t->owner) t->PublishProgress();
     WebIo::TakeFinished(p.batch);
+    const size_t fromIo = p.batch.size();
     p.batch.insert(p.batch.end(), p.known.begin(), p.known.end());
     p.known.clear();
-    for (auto& t : p.batch) {
-        Untrack(p, t.get());
-        if (t->delivered) continue;
+    for (size_t i = 0; i < p.batch.size(); ++i) {
+        Transfer* t = p.batch[i].get();
+        Untrack(p, t);
+        if (t->delivered) {
+            // Aborted after the I/O thread finished it: the download never reaches its target.
+            if (i < fromIo) DiscardDownloadedFile(*t);
+            continue;
+        }
         t->delivered = true;
         if (!t->owner) continue;
         t->PublishOutcome();

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/web/detail/CurlTransfer.h"
 #include "engine/web/detail/Pump.h"
 #include "engine/web/detail/Transfer.h"
 #include "engine/web/detail/WebAddress.h"
@@ -37,6 +38,7 @@ void Transfer::PublishProgress() {
 }
 
 void Transfer::PublishOutcome() {
+    PlaceDownloadedFile(*this);
     PublishProgress();
     WebRequest& r = *owner;
     r.done = true;

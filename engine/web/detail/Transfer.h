@@ -31,6 +31,12 @@ struct Outcome {
 struct Transfer {
     enum class Scheme { Http, File };
 
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    // Removes a downloaded file that never reached its target.
+    ~Transfer();
+
     // Fixed at Send.
     Scheme scheme = Scheme::Http;
     bool head = false;

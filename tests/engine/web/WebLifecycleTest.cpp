@@ -87,6 +87,35 @@ TEST_F(WebLifecycle, AnAbortedFileTransferLeavesNothingBehind) {
     EXPECT_EQ(out.Read("data.bin"), "old");
 }
 
+TEST_F(WebLifecycle, AFileTransferAbortedBeforeItsOutcomeIsPumpedLeavesTheTargetAlone) {
+    // The I/O thread may finish a download between two frames; an abort in that gap must
+    // still win, for a file target and for one dropped without a word.
+    for (const bool dispose : {false, true}) {
+        TempDir out;
+        out.Write("data.bin", "old");
+        auto r = std::make_unique<WebRequest>(WebRequest::GetToFile(server.Url("data.bin"), out / "data.bin"));
+        r->Send();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto fullCopy = [&] {
+            for (const auto& e : std::filesystem::directory_iterator(out.Path()))
+                if (e.path().filename() != "data.bin" && e.file_size() == 100000) return true;
+            return out.Read("data.bin") != "old";
+        };
+        while (!fullCopy() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // curl ends the transfer
+        if (dispose)
+            r.reset();
+        else
+            r->Abort();
+        EXPECT_TRUE(PumpUntil([&] { return FileCount(out.Path()) == 1; }, std::chrono::seconds(5))) << dispose;
+        EXPECT_TRUE(out.Read("data.bin") == "old") << "target replaced, dispose " << dispose;
+        if (r) {
+            EXPECT_EQ(r->Error(), "Request aborted");
+        }
+    }
+}
+
 TEST_F(WebLifecycle, DisposeAndDestructionCancelWithoutCallbacks) {
     server.SetFaults({StallAfter(10)});
     int calls = 0;
