@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "bench/tween/AllocationCounter.h"
+#include "bench/support/AllocCounter.h"
 #include "src/collections/BetterList.h"
 
 namespace {
@@ -37,10 +37,10 @@ void CycleVector(std::vector<std::vector<int>>& lists) {
 template <typename ListSet, typename Cycle>
 void Run(benchmark::State& state, ListSet& lists, Cycle cycle) {
     cycle(lists);  // warm: the pool now holds every size class a cycle needs
-    size_t before = bench::Allocations();
+    zorvan::bench::AllocationScope allocations;
     for (auto _ : state) cycle(lists);
-    size_t made = bench::Allocations() - before;
-    state.counters["allocs/cycle"] = static_cast<double>(made) / (static_cast<double>(state.iterations()) * Lists);
+    state.counters["allocs/cycle"] =
+        static_cast<double>(allocations.Count()) / (static_cast<double>(state.iterations()) * Lists);
     state.SetItemsProcessed(state.iterations() * Lists * Items);
 }
 

@@ -1,9 +1,11 @@
-// One weighted pick over 10,000 weights, against std::discrete_distribution on the same weights.
+// One weighted pick over 10,000 weights, against std::discrete_distribution on the same weights;
+// a warm pick allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/support/AllocCounter.h"
 #include "src/collections/WeightUtil.h"
 
 namespace {
@@ -21,8 +23,10 @@ void BM_WeightUtilGetOne(benchmark::State& state) {
     zorvan::WeightUtil<int> bag;
     std::vector<int> w = MakeWeights();
     for (int i = 0; i < Weights; ++i) bag.SetVal(i, w[static_cast<size_t>(i)]);
-    bag.GetOne();  // sorts once
+    bag.GetOne();  // sorts once and builds the running sums
+    zorvan::bench::AllocationScope allocations;
     for (auto _ : state) benchmark::DoNotOptimize(bag.GetOne());
+    state.counters["allocs/pick"] = static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WeightUtilGetOne);
 

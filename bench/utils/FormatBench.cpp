@@ -1,4 +1,5 @@
-// Amount and numeral texts per call, beside fmt::format of the plain number as the cost floor.
+// Amount and numeral texts per call, beside fmt::format of the plain number as the cost floor,
+// with the heap allocations each call makes.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/AllocCounter.h"
 #include "src/utils/UtilsExtendFormat.h"
 #include "src/utils/UtilsExtendNumerals.h"
 
@@ -20,10 +22,12 @@ template <typename Format>
 void Each(benchmark::State& state, Format format) {
     const auto& values = Amounts();
     size_t i = 0;
+    zorvan::bench::AllocationScope allocations;
     for (auto _ : state) {
         benchmark::DoNotOptimize(format(values[i]));
         i = (i + 1) % values.size();
     }
+    state.counters["allocs/call"] = static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
 }
 
 void BM_FmtPlainNumber(benchmark::State& state) {
