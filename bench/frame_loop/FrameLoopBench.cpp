@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/frame_loop/FrameLoopSizes.h"
+#include "bench/frame_loop/logic/Tickers.h"
 #include "bench/support/AllocCounter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
@@ -18,26 +19,14 @@ using namespace zorvan::engine;
 namespace {
 
 
-// Counts into itself, as the floor's objects do.
-struct Ticker : Component {
-    uint64_t ticks = 0;
-    void Update() override { ++ticks; }
-};
-static_assert(sizeof(Ticker) == zorvan::bench::ComponentSize);
-
-Task Waiter() {
-    while (true) co_await NextFrame();
-}
-
 void EngineFrame(benchmark::State& state) {
     auto clock = std::make_shared<ManualClock>();
     Player player(clock);
     player.Start();
     for (int n = 0; n < state.range(0) / 100; ++n) {
-        Node* node = Node::Create("n");
-        for (int c = 0; c < 100; ++c) node->AddComponent<Ticker>();
+        zorvan::bench::AddTickers(Node::Create("n"), 100);
     }
-    for (int t = 0; t < state.range(1); ++t) StartTask(Waiter());
+    zorvan::bench::StartWaiters(static_cast<int>(state.range(1)));
     for (int warm = 0; warm < 3; ++warm) {
         clock->Advance(1.0 / 60);
         player.Frame();

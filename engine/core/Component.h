@@ -37,6 +37,7 @@
 
 #include "engine/core/FieldVisitor.h"
 #include "engine/core/Object.h"
+#include "engine/core/Slab.h"
 
 namespace zorvan::engine {
 
@@ -62,10 +63,9 @@ public:
     Component(const Component& other) : Object(other), enabled(other.enabled) {}
     ~Component() override;
 
-    // Components come from per-size slabs: components made one after another sit side by
-    // side, so the per-frame loops walk memory in order.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
+    // Components come from the engine's slabs (Slab.h).
+    static void* operator new(std::size_t size) { return Slab::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { Slab::Free(p, size); }
 
     Node* GetNode() const { return node; }
     bool Enabled() const { return enabled; }

@@ -1,40 +1,18 @@
 #include "engine/core/Object.h"
 
-#include <vector>
-
 namespace zorvan::engine {
 
-namespace {
-
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-    std::string name;
-};
-
-struct Registry {
-    std::vector<Slot> slots{1};  // slot 0 stays empty
-    std::vector<uint32_t> free;
-    size_t live = 0;
-    int nextInstanceId = 1;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-}  // namespace
+detail::ObjectTable& detail::objects = *new detail::ObjectTable;
 
 Object::Object() { Register({}); }
 Object::Object(std::string n) { Register(std::move(n)); }
 Object::Object(const Object& other) : hideFlags(other.hideFlags) { Register(other.Name()); }
 
-const std::string& Object::Name() const { return registry().slots[id.index].name; }
-void Object::SetName(std::string value) { registry().slots[id.index].name = std::move(value); }
+const std::string& Object::Name() const { return detail::objects.slots[id.index].name; }
+void Object::SetName(std::string value) { detail::objects.slots[id.index].name = std::move(value); }
 
 void Object::Register(std::string name) {
-    Registry& r = registry();
+    detail::ObjectTable& r = detail::objects;
     uint32_t index;
     if (!r.free.empty()) {
         index = r.free.back();
@@ -51,8 +29,8 @@ void Object::Register(std::string name) {
 }
 
 Object::~Object() {
-    Registry& r = registry();
-    Slot& slot = r.slots[id.index];
+    detail::ObjectTable& r = detail::objects;
+    detail::ObjectSlot& slot = r.slots[id.index];
     slot.object = nullptr;
     slot.name = std::string();
     ++slot.generation;
@@ -60,13 +38,6 @@ Object::~Object() {
     --r.live;
 }
 
-Object* Object::Find(ObjectId id) {
-    const Registry& r = registry();
-    if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[id.index];
-    return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-size_t Object::LiveCount() { return registry().live; }
+size_t Object::LiveCount() { return detail::objects.live; }
 
 }  // namespace zorvan::engine

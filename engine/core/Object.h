@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zorvan::engine {
 
@@ -29,6 +30,25 @@ struct ObjectId {
     bool operator==(const ObjectId&) const = default;
 };
 
+class Object;
+
+namespace detail {
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    std::string name;  // beside the slot: objects stay small
+};
+struct ObjectTable {
+    std::vector<ObjectSlot> slots{1};  // slot 0 stays empty
+    std::vector<uint32_t> free;
+    size_t live = 0;
+    int nextInstanceId = 1;
+};
+// Never destroyed, so objects that outlive static destruction still unregister safely.
+// Find is inline: liveness checks sit on per-frame paths (tweens test their targets).
+extern ObjectTable& objects;
+}  // namespace detail
+
 class Object {
 public:
     Object();
@@ -46,15 +66,18 @@ public:
     void SetHideFlags(HideFlags flags) { hideFlags = flags; }
 
     // The live object behind an id, or null.
-    static Object* Find(ObjectId id);
+    static Object* Find(ObjectId id) {
+        const auto& slots = detail::objects.slots;
+        if (id.index == 0 || id.index >= slots.size()) return nullptr;
+        const detail::ObjectSlot& slot = slots[id.index];
+        return slot.generation == id.generation ? slot.object : nullptr;
+    }
     // Number of live engine objects (tests use it to prove nothing leaks).
     static size_t LiveCount();
 
 private:
     void Register(std::string name);
 
-    // Names live in the registry beside the slot: the object itself stays small, so a
-    // component's own fields share its first cache line.
     ObjectId id;
     int instanceId = 0;
     HideFlags hideFlags = HideFlags::None;

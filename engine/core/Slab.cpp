@@ -1,18 +1,17 @@
-// Slab storage behind Component::operator new. Main thread only, like every engine object.
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/core/Slab.h"
 
 namespace zorvan::engine {
 
 namespace {
 
 constexpr std::size_t Granule = 16;
-// Larger components go to the heap as usual. Under AddressSanitizer every component does,
-// so a use after free is still caught instead of landing in a recycled slot.
+// Larger blocks go to the heap as usual. Under the sanitizers every block does, so a use
+// after free is still caught instead of landing in a recycled slot.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t MaxPooled = 0;
 #else
@@ -35,8 +34,9 @@ struct Pool {
     std::size_t used = SlotsPerChunk;  // slots handed out of the newest chunk
 };
 
+// Never freed: blocks may be returned during static destruction.
 Pool* pools() {
-    static Pool p[MaxPooled / Granule + 1];
+    static Pool* p = new Pool[MaxPooled / Granule + 1];
     return p;
 }
 
@@ -44,7 +44,7 @@ std::size_t ClassOf(std::size_t size) { return (size + Granule - 1) / Granule - 
 
 }  // namespace
 
-void* Component::operator new(std::size_t size) {
+void* Slab::Allocate(std::size_t size) {
     if (size > MaxPooled) return ::operator new(size);
     const std::size_t cls = ClassOf(size);
     Pool& pool = pools()[cls];
@@ -55,14 +55,14 @@ void* Component::operator new(std::size_t size) {
     }
     const std::size_t slot = (cls + 1) * Granule;
     if (pool.used == SlotsPerChunk) {
-        // Cache-line aligned: a 64-byte component takes exactly one line.
+        // Cache-line aligned: a 64-byte block takes exactly one line.
         pool.chunks.emplace_back(static_cast<std::byte*>(::operator new[](slot * SlotsPerChunk, std::align_val_t{64})));
         pool.used = 0;
     }
     return pool.chunks.back().get() + slot * pool.used++;
 }
 
-void Component::operator delete(void* p, std::size_t size) noexcept {
+void Slab::Free(void* p, std::size_t size) noexcept {
     if (!p) return;
     if (size > MaxPooled) return ::operator delete(p);
     // Freed slots are reused, newest first; chunks live as long as the process.
