@@ -1,7 +1,9 @@
-// The helpers that read outside text, on arbitrary bytes: each either answers or throws one
-// of the documented exception types; anything else (a crash, another exception) is a fault.
+// The helpers that read outside text, and the number formatters, on arbitrary bytes: each
+// either answers or throws one of the documented exception types; anything else (a crash,
+// another exception) is a fault.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "src/utils/UtilsExtendEncoding.h"
 #include "src/utils/UtilsExtendFormat.h"
 #include "src/utils/UtilsExtendJson.h"
+#include "src/utils/UtilsExtendNumerals.h"
 #include "src/utils/UtilsExtendRichText.h"
 #include "src/utils/UtilsExtendText.h"
 
@@ -53,5 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UtilsExtend::replaceAllDigt(text);
     UtilsExtend::DecodeJson<std::vector<int>>(text);
     UtilsExtend::DecodeJson<std::string>(text);
+    UtilsExtend::MD5Encrypt(text);
+
+    // The first 8 bytes also as an int64 and as a double (NaN, infinities and subnormals too).
+    if (size >= 8) {
+        int64_t whole;
+        double real;
+        std::memcpy(&whole, data, 8);
+        std::memcpy(&real, data, 8);
+        const int decimals = static_cast<int>(data[size - 1] % 24) - 2;
+        UtilsExtend::NumShow(whole);
+        UtilsExtend::NumShowChinese(whole);
+        UtilsExtend::NumSplit(whole);
+        UtilsExtend::NumNagtive(whole, "+", "-");
+        Expect([&] { UtilsExtend::DotLeft(real, decimals); });
+        Expect([&] { UtilsExtend::Round(real, decimals); });
+        Expect([&] { NumberToChinese::Convert(real); });
+        // Any integer of up to 12 digits reads.
+        UtilsExtend::MultiNumberToChinese(static_cast<double>(whole % 1000000000000));
+    }
     return 0;
 }
