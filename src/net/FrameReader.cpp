@@ -53,6 +53,14 @@ FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptio
     return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
 }
 
+bool CountFits(std::span<uint8_t> buffer, int64_t totalCount) {
+    return totalCount >= 0 && totalCount <= static_cast<int64_t>(buffer.size());
+}
+
+FrameScan BadCount(int64_t totalCount) {
+    return Fault(FrameFault::BadCount, 0, static_cast<int32_t>(std::clamp<int64_t>(totalCount, INT32_MIN, INT32_MAX)));
+}
+
 // Moves the unread tail to the buffer start.
 int KeepTail(std::span<uint8_t> buffer, size_t index, size_t total) {
     const size_t remain = total - index;
@@ -79,8 +87,7 @@ std::string FrameScan::Describe() const {
 FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const PayloadOptions& options, FrameSink& sink,
                      int32_t connectionVersion) {
     if (!sink.IsCurrent()) return Fault(FrameFault::NotCurrent, 0, 0);
-    if (totalCount < 0 || totalCount > static_cast<int64_t>(buffer.size()))
-        return Fault(FrameFault::BadCount, 0, static_cast<int32_t>(std::clamp<int64_t>(totalCount, INT32_MIN, INT32_MAX)));
+    if (!CountFits(buffer, totalCount)) return BadCount(totalCount);
     const auto total = static_cast<size_t>(totalCount);
     FrameScan scan;
     size_t index = 0;
@@ -121,8 +128,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
 
 FrameScan ReadUdpBuffer(std::span<uint8_t> buffer, int64_t totalCount, const PayloadOptions& options,
                         FrameSink& sink, int32_t connectionVersion) {
-    if (totalCount < 0 || totalCount > static_cast<int64_t>(buffer.size()))
-        return Fault(FrameFault::BadCount, 0, static_cast<int32_t>(std::clamp<int64_t>(totalCount, INT32_MIN, INT32_MAX)));
+    if (!CountFits(buffer, totalCount)) return BadCount(totalCount);
     const auto total = static_cast<size_t>(totalCount);
     FrameScan scan;
     size_t p = 0;

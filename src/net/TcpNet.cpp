@@ -81,7 +81,7 @@ private:
 // ---- creation and public operations ----
 
 TcpNet::TcpNet(PassKey, std::string addr, int port, engine::Node* trans, Options options)
-    : Addr(std::move(addr)), Port(port), options(std::move(options)), obj(trans) {}
+    : NetClientBase(std::move(addr), port), options(std::move(options)), obj(trans) {}
 
 TcpNet::~TcpNet() {
     CloseSocketInternal(CurrentSocket(), true);
@@ -104,10 +104,6 @@ std::shared_ptr<TcpNet> TcpNet::NewInstance(std::string addr, int port, engine::
     return client;
 }
 
-void TcpNet::RegistFunc(int msgId, Handler func_) {
-    invokeFuncPool[msgId] = std::make_shared<const Handler>(std::move(func_));
-}
-
 void TcpNet::SendDataToServer(std::vector<uint8_t> bytes) {
     if (bytes.empty()) return;
     std::shared_ptr<SendContext> context;
@@ -125,10 +121,6 @@ void TcpNet::SendDataToServer(std::vector<uint8_t> bytes) {
 void TcpNet::OnDisconnected(Callback call) {
     disEvent = call;
     if (Updater* updater = lastComponent.Get()) updater->ListenDisConnected(std::move(call));
-}
-
-void TcpNet::SetReceiveInvoke(Callback call) {
-    dataReceiveInvoke = call ? std::make_shared<const Callback>(std::move(call)) : nullptr;
 }
 
 void TcpNet::Reconnect(Callback connted) {
@@ -160,13 +152,6 @@ void TcpNet::CloseAll() {
     CloseSocketInternal(CurrentSocket(), true);
     JoinHeartBeats(true);
 }
-
-void TcpNet::ChangeAddrPort(std::string addr, int port) {
-    Addr = std::move(addr);
-    Port = port;
-}
-
-std::string TcpNet::GetNetUrl() const { return fmt::format("{0}:{1}", Addr, Port); }
 
 ConnectionState TcpNet::State() const {
     std::lock_guard lock(connectionLock);
@@ -505,7 +490,7 @@ void TcpNet::Pump(Updater& updater) {
 }
 
 void TcpNet::StartToReadMsg() {
-    DispatchMessages(receiveQueue, connectionVersion.load(), {invokeFuncPool, dataReceiveInvoke, heartBeatNoReply, unregisteredHandler});
+    Dispatch(receiveQueue, connectionVersion.load(), heartBeatNoReply);
 }
 
 // ---- Updater ----

@@ -23,6 +23,7 @@
 #include "src/net/FrameFormat.h"
 #include "src/net/HeartbeatOptions.h"
 #include "src/net/MessageQueue.h"
+#include "src/net/NetClientBase.h"
 
 namespace zorvan::engine {
 class Node;
@@ -33,7 +34,7 @@ namespace zorvan {
 
 enum class ConnectionState : int { Disconnected = 0, Connecting = 1, Connected = 2, Closing = 3, Failed = 4 };
 
-class TcpNet : public std::enable_shared_from_this<TcpNet> {
+class TcpNet : public NetClientBase, public std::enable_shared_from_this<TcpNet> {
     struct PassKey {};
 
 public:
@@ -42,9 +43,6 @@ public:
     static constexpr int ReceiveBufferSize = NetFrame::ReceiveBufferSize;
     static constexpr int MaxPacketDataLength = NetFrame::MaxPacketDataLength;
     static constexpr int heartBeatId = NetFrame::heartBeatId;
-
-    using Handler = MessageHandler;
-    using Callback = std::function<void()>;
 
     // Deployment knobs; the defaults are the protocol's.
     struct Options {
@@ -87,22 +85,15 @@ public:
     TcpNet& operator=(const TcpNet&) = delete;
 
     // Replaces the handler of msgId; an empty handler swallows the id silently.
-    void RegistFunc(int msgId, Handler func_);
+    void RegistFunc(int msgId, Handler func_) { SetHandler(msgId, std::move(func_)); }
     // Queues a complete frame; any thread. Dropped unless connecting or connected.
     void SendDataToServer(std::vector<uint8_t> bytes);
     void OnDisconnected(Callback call);
-    void SetReceiveInvoke(Callback call);
-    // Receives messages of ids without a handler instead of the warning.
-    void SetUnregisteredHandler(UnregisteredHandler handler) { unregisteredHandler = std::move(handler); }
     // Closes the current socket with the close frame, makes sure an Updater exists, re-arms
     // the disconnect callback and connects again.
     void Reconnect(Callback connted);
     // No more dispatch or callbacks; closes the current socket with the close frame.
     void CloseAll();
-    void ChangeAddrPort(std::string addr, int port);
-    const std::string& GetNetAddr() const { return Addr; }
-    int GetNetPort() const { return Port; }
-    std::string GetNetUrl() const;
 
     // Sends a heartbeat when the interval has passed; declares the connection dead after too
     // many unanswered. Runs on the heartbeat thread; public so a host can drive it directly.
@@ -154,15 +145,9 @@ private:
     SocketPtr CurrentSocket() const;
     void Pump(Updater& updater);
 
-    std::string Addr;
-    int Port = 0;
     Options options;
     engine::Ref<engine::Node> obj;
     engine::Ref<Updater> lastComponent;
-    Callback disEvent;
-    std::shared_ptr<const Callback> dataReceiveInvoke;
-    MessageHandlers invokeFuncPool;
-    UnregisteredHandler unregisteredHandler;
     MessageQueue receiveQueue;
 
     // Heartbeat threads wait on this for a version change; it outlives the client while one

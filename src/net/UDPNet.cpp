@@ -191,7 +191,7 @@ private:
 // ---- creation and public operations ----
 
 UDPNet::UDPNet(PassKey, std::string addr, int port, Options options)
-    : Addr(std::move(addr)), Port(port), options(std::move(options)), channel(std::make_shared<Channel>()) {}
+    : NetClientBase(std::move(addr), port), options(std::move(options)), channel(std::make_shared<Channel>()) {}
 
 UDPNet::~UDPNet() { CloseAll(); }
 
@@ -212,10 +212,6 @@ std::shared_ptr<UDPNet> UDPNet::NewInstance(std::string addr, int port, engine::
     return client;
 }
 
-void UDPNet::RegisterFunc(int msgId, Handler func_) {
-    invokeFuncPool[msgId] = std::make_shared<const Handler>(std::move(func_));
-}
-
 void UDPNet::SendDataToServer(std::span<const uint8_t> bytes) {
     if (const std::shared_ptr<Session> session = CurrentSession()) session->Send(bytes);
 }
@@ -223,10 +219,6 @@ void UDPNet::SendDataToServer(std::span<const uint8_t> bytes) {
 void UDPNet::OnDisconnected(Callback call) {
     disEvent = call;
     if (Updater* updater = lastComponent.Get()) updater->ListenDisConnected(std::move(call));
-}
-
-void UDPNet::SetReceiveInvoke(Callback call) {
-    dataReceiveInvoke = call ? std::make_shared<const Callback>(std::move(call)) : nullptr;
 }
 
 void UDPNet::Reconnect(Callback connted) {
@@ -268,13 +260,6 @@ void UDPNet::CloseAll() {
     engine::Log::Error("close");
     channel->receiveQueue.Clear();
 }
-
-void UDPNet::ChangeAddrPort(std::string addr, int port) {
-    Addr = std::move(addr);
-    Port = port;
-}
-
-std::string UDPNet::GetNetUrl() const { return fmt::format("{0}:{1}", Addr, Port); }
 
 bool UDPNet::IsConnected() const {
     const std::shared_ptr<Session> session = CurrentSession();
@@ -367,8 +352,7 @@ void UDPNet::Pump(Updater& updater) {
         updater.connected = nullptr;
         onConnected();
     }
-    DispatchMessages(channel->receiveQueue, session->Generation,
-                     {invokeFuncPool, dataReceiveInvoke, channel->heartBeatNoReply, unregisteredHandler});
+    Dispatch(channel->receiveQueue, session->Generation, channel->heartBeatNoReply);
 }
 
 // ---- Updater ----

@@ -19,6 +19,7 @@
 #include "src/net/FrameFormat.h"
 #include "src/net/HeartbeatOptions.h"
 #include "src/net/MessageQueue.h"
+#include "src/net/NetClientBase.h"
 
 namespace zorvan::engine {
 class Node;
@@ -26,7 +27,7 @@ class Node;
 
 namespace zorvan {
 
-class UDPNet : public std::enable_shared_from_this<UDPNet> {
+class UDPNet : public NetClientBase, public std::enable_shared_from_this<UDPNet> {
     struct PassKey {};
 
 public:
@@ -35,9 +36,6 @@ public:
     static constexpr int heartBeatId = NetFrame::heartBeatId;
     // First size of the per-message receive array; larger messages grow it up to the frame cap.
     static constexpr size_t ReceiveCacheSize = 1200;
-
-    using Handler = MessageHandler;
-    using Callback = std::function<void()>;
 
     // Deployment settings; they must match the server's session.
     struct Options {
@@ -80,22 +78,15 @@ public:
     UDPNet(const UDPNet&) = delete;
     UDPNet& operator=(const UDPNet&) = delete;
 
-    void RegisterFunc(int msgId, Handler func_);
+    void RegisterFunc(int msgId, Handler func_) { SetHandler(msgId, std::move(func_)); }
     // One complete frame, sent as one KCP message; any thread. A failure is reported as a
     // disconnect on the next frame.
     void SendDataToServer(std::span<const uint8_t> bytes);
     void OnDisconnected(Callback call);
-    void SetReceiveInvoke(Callback call);
-    // Receives messages of ids without a handler instead of the warning.
-    void SetUnregisteredHandler(UnregisteredHandler handler) { unregisteredHandler = std::move(handler); }
     // Nothing while connected; otherwise closes, replaces the Updater and connects again.
     void Reconnect(Callback connted);
     // Sends the close frame, closes the session and ends its threads.
     void CloseAll();
-    void ChangeAddrPort(std::string addr, int port);
-    const std::string& GetNetAddr() const { return Addr; }
-    int GetNetPort() const { return Port; }
-    std::string GetNetUrl() const;
 
     bool IsConnected() const;
     // Why the latest session failed, empty before any failure.
@@ -120,15 +111,9 @@ private:
     std::shared_ptr<Session> CurrentSession() const;
     void Pump(Updater& updater);
 
-    std::string Addr;
-    int Port = 0;
     Options options;
     engine::Ref<engine::Node> obj;
     engine::Ref<Updater> lastComponent;
-    Callback disEvent;
-    std::shared_ptr<const Callback> dataReceiveInvoke;
-    MessageHandlers invokeFuncPool;
-    UnregisteredHandler unregisteredHandler;
     // Queue and flags the session threads share; they outlive a session.
     const std::shared_ptr<Channel> channel;
 

@@ -77,6 +77,7 @@ TEST_F(TcpNetTest, DispatchesByMessageIdOnTheMainThread) {
     client->SetReceiveInvoke([&] { ++invokes; });
     ASSERT_TRUE(WaitConnected());
     EXPECT_EQ(client->State(), ConnectionState::Connected);
+    EXPECT_EQ(client->GetNetUrl(), "127.0.0.1:" + std::to_string(server->TcpPort()));
     const std::string large(100000, 'x');  // travels gzip-compressed
     Send(demo::DemoMessage::Echo, large);
     Send(demo::DemoMessage::Broadcast, "to all");
