@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "src/collections/ChangeListeners.h"
+#include "engine/core/Event.h"
 
 namespace zorvan {
 
 template <typename T>
 class MyList {
 public:
-    using Listeners = ChangeListeners<bool, const T&>;
+    using Listeners = engine::Event<bool, const T&>;
     // (added, value), called over a snapshot of the listeners.
     Listeners myListChangedEvent;
 
@@ -41,7 +41,7 @@ public:
         for (const T& x : former) Notify(false, x);
     }
 
-    void Notify(bool added, const T& value) { myListChangedEvent.Invoke(added, value); }
+    void Notify(bool added, const T& value) { myListChangedEvent.InvokeSnapshot(added, value); }
 
     int Count() const { return static_cast<int>(items.size()); }
     bool Contains(const T& item) const { return std::find(items.begin(), items.end(), item) != items.end(); }
