@@ -14,7 +14,9 @@ void DemoGame::Start() {
         engine::Log::Error("[DemoGame] 欢迎语资源不存在：" + welcomeAsset);
         return;
     }
-    engine::Log::Info(std::string(RunningLine) + std::string(welcome->Text()));
+    std::string_view text = welcome->Text();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    engine::Log::Info(std::string(RunningLine) + std::string(text));
 }
 
 }  // namespace zorvan::demo

@@ -7,6 +7,8 @@
 #define ZORVAN_COMMANDS(X) \
     X(Serve)               \
     X(Pack)                \
+    X(Boot)                \
+    X(Demo)                \
     X(Client)              \
     X(Frames)              \
     /* end of the commands */

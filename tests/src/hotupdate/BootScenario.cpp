@@ -8,6 +8,8 @@
 #include "engine/runtime/Application.h"
 #include "engine/tasks/Task.h"
 #include "src/hotupdate/BootProgress.h"
+#include "src/hotupdate/BootScenes.h"
+#include "src/hotupdate/HotUpdate.h"
 #include "src/hotupdate/HUResources.h"
 #include "tools/pack/ReleaseWriter.h"
 
@@ -54,6 +56,7 @@ void BootScenario::TearDown() {
     engine::Prefs::CloseDefault();
     HUResources::Reset();
     AssetBundleUpdate::ResetStatics();
+    HotUpdate::ResetStatics();
     CustomLoading<UpdateItemPtr, AssetBundleUpdate::BundlePtr>::RoutineRunner = nullptr;
     engine::Application::Reset();
     capture.reset();
@@ -67,11 +70,12 @@ void BootScenario::Publish(const tools::ContentSource& content, int version, con
     tools::WriteRelease(content, version, serverRoot, tools::ReleaseLayout{AppVersion});
 }
 
-void BootScenario::NewStart() {
+void BootScenario::NewStart(bool bootScenes) {
     update.reset();
     player.reset();
     HUResources::Reset();
     AssetBundleUpdate::ResetStatics();
+    HotUpdate::ResetStatics();
     engine::Application::Reset();
     engine::Application::SetVersion(AppVersion);
     engine::Application::SetPackagedContentPath(Packaged().string());
@@ -81,6 +85,7 @@ void BootScenario::NewStart() {
     capture.reset();  // a capture restores the sink it replaced: drop the old one first
     capture = std::make_unique<engine::LogCapture>();
     player = std::make_unique<engine::Player>(clock);
+    if (bootScenes) BootScenes::Register();
     player->Start();
     CustomLoading<UpdateItemPtr, AssetBundleUpdate::BundlePtr>::RoutineRunner = [](engine::Task t) {
         engine::StartTask(std::move(t));
@@ -98,20 +103,26 @@ RunOutcome BootScenario::Run(const std::string& updateUrl, std::function<bool()>
         u->TryContinue = confirm ? confirm : [] { return true; };
     };
     const engine::TaskHandle run = engine::StartTask(update->Start(onUpdate, onComplete, onException));
-    const auto startReal = std::chrono::steady_clock::now();
-    auto last = startReal;
-    while (run.IsRunning()) {
+    outcome.ended = StepUntil([&run] { return !run.IsRunning(); }, realSeconds, [&outcome] {
+        outcome.fills.push_back(CurrentBootProgress().Fill);
+        outcome.speeds.push_back(AssetBundleUpdate::downloadSpeed);
+    });
+    return outcome;
+}
+
+bool BootScenario::StepUntil(const std::function<bool()>& done, double realSeconds, const std::function<void()>& watch) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!done()) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - startReal > std::chrono::duration<double>(realSeconds)) break;
+        if (now - start > std::chrono::duration<double>(realSeconds)) return false;
         clock->Advance(std::max(1e-4, std::chrono::duration<double>(now - last).count()));
         last = now;
         player->Frame();
-        outcome.fills.push_back(CurrentBootProgress().Fill);
-        outcome.speeds.push_back(AssetBundleUpdate::downloadSpeed);
+        if (watch) watch();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    outcome.ended = !run.IsRunning();
-    return outcome;
+    return true;
 }
 
 std::string BootScenario::StoredManifest() const {

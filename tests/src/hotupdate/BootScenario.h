@@ -51,8 +51,13 @@ public:
     static void Publish(const tools::ContentSource& content, int version, const std::filesystem::path& serverRoot);
 
     // A fresh process start: new engine, registry and statics; the data folder (bundle cache,
-    // preferences) stays.
-    void NewStart();
+    // preferences) stays. With bootScenes the application's scenes are registered first, so
+    // the boot scene opens.
+    void NewStart(bool bootScenes = false);
+    // Frames with the clock following real time until done holds or the time is up; after
+    // each frame, watch runs. True when done held.
+    bool StepUntil(const std::function<bool()>& done, double realSeconds = 30,
+                   const std::function<void()>& watch = nullptr);
     // One run of the orchestrator against updateUrl (scheme and "/download/vrkp/<version>"
     // included). Every reported error is confirmed at once unless confirm says otherwise;
     // confirm is asked each frame while a retry waits.

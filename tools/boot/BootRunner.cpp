@@ -1,0 +1,278 @@
+#include "tools/boot/BootRunner.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/content/AssetBundleManifest.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/runtime/Application.h"
+#include "engine/controls/Button.h"
+#include "engine/ui/Text.h"
+#include "src/hotupdate/BootProgress.h"
+#include "src/hotupdate/BootScenes.h"
+#include "src/hotupdate/HotUpdate.h"
+#include "src/hotupdate/config/Const.h"
+
+namespace zorvan::tools {
+
+namespace fs = std::filesystem;
+namespace Log = engine::Log;
+
+namespace {
+
+constexpr double FrameSeconds = 1.0 / 60;
+constexpr int FramesAfterGameStart = 10;
+constexpr const char* DiagnosticPrefix = "[热更新诊断]";
+
+// The value of " key=value" in a trace line, up to the next blank.
+std::string FieldOf(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return {};
+    const size_t from = at + key.size() + 2;
+    return line.substr(from, line.find(' ', from) - from);
+}
+
+// Everything the log says, kept in boot.log and read for the report.
+class LogWatch {
+public:
+    LogWatch(const fs::path& file, bool verbose) : out(file, std::ios::app), verbose(verbose) {
+        previous = Log::SetSink([this](engine::LogLevel level, std::string_view text) { Take(level, text); });
+    }
+    ~LogWatch() { Log::SetSink(std::move(previous)); }
+
+    void StartGameLines() {
+        std::lock_guard lock(mutex);
+        collectGame = true;
+    }
+    template <typename F>
+    void Read(F&& f) {
+        std::lock_guard lock(mutex);
+        f(report, lastError, fatal);
+    }
+
+private:
+    void Take(engine::LogLevel level, std::string_view text) {
+        const std::string line(text);
+        if (out) out << "[" << engine::LogLevelName(level) << "] " << line << "\n";
+        if (verbose) std::cerr << "[" << engine::LogLevelName(level) << "] " << line << "\n";
+        std::lock_guard lock(mutex);
+        if (line.starts_with("[热更新诊断] 包完成 ")) {
+            const std::string name = FieldOf(line, "name"), mode = FieldOf(line, "mode");
+            if (mode == "local-file") {
+                report.routes[name] = "packaged folder";
+            } else if (mode == "hash" && FieldOf(line, "cacheBefore") == "True") {
+                report.routes[name] = "bundle cache";
+            } else {
+                report.routes[name] = "update server";
+                const std::string bytes = FieldOf(line, "bytes");
+                if (!bytes.empty()) report.bytesFetched += std::stoull(bytes);
+            }
+        }
+        if (line.find("] 启动完成 source=") != std::string::npos) report.finish = line.substr(line.find("启动完成"));
+        if (line.find("进入 fatalError error=") != std::string::npos) fatal = line.substr(line.find("error=") + 6);
+        if (level == engine::LogLevel::Error && line.find("-reason:") != std::string::npos) {
+            lastError = line.substr(line.find("-reason:") + 8);
+            ++report.errors;
+        }
+        if (collectGame && level == engine::LogLevel::Info && !line.starts_with(DiagnosticPrefix))
+            report.gameLines.push_back(line);
+    }
+
+    std::ofstream out;
+    bool verbose;
+    Log::Sink previous;
+    std::mutex mutex;
+    BootReport report;
+    std::string lastError;
+    std::string fatal;
+    bool collectGame = false;
+};
+
+// The progress bar and status line as one terminal line.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& out) : out(out), tty(&out == &std::cout && isatty(STDOUT_FILENO)) {}
+
+    void Draw(const BootProgressView& view) {
+        if (view.Text == lastText && std::fabs(view.Fill - lastFill) < 0.005f) return;
+        lastText = view.Text;
+        lastFill = view.Fill;
+        constexpr int width = 30;
+        const int filled = static_cast<int>(std::lround(view.Fill * width));
+        std::string bar = "[";
+        bar.append(static_cast<size_t>(filled), '#').append(static_cast<size_t>(width - filled), '.').append("] ");
+        const int percent = static_cast<int>(std::lround(view.Fill * 100));
+        if (tty) out << "\r\033[K" << bar << percent << "%  " << view.Text << std::flush;
+        else out << bar << percent << "%  " << view.Text << "\n";
+        open = tty;
+    }
+    // Ends the line being redrawn, so other output starts on a fresh one.
+    void Break() {
+        if (open) out << "\n";
+        open = false;
+        lastText.clear();
+    }
+
+private:
+    std::ostream& out;
+    bool tty;
+    bool open = false;
+    std::string lastText;
+    float lastFill = -1;
+};
+
+bool EnterPressed() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+    char buffer[256];
+    return read(STDIN_FILENO, buffer, sizeof buffer) > 0;
+}
+
+HotUpdate* FindBootDriver() {
+    engine::Scene* scene = engine::SceneManager::GetActiveScene();
+    if (!scene) return nullptr;
+    for (engine::Node* root : scene->GetRootGameObjects())
+        if (auto* h = root->GetComponentInChildren<HotUpdate>(true)) return h;
+    return nullptr;
+}
+
+bool GameRootPresent() {
+    engine::Scene* scene = engine::SceneManager::GetActiveScene();
+    if (!scene || scene->BuildIndex() != 1) return false;
+    for (engine::Node* root : scene->GetRootGameObjects())
+        if (root->Name() == HotUpdate::RootPrefabName) return true;
+    return false;
+}
+
+std::string DialogMessage(engine::Node& dialog) {
+    if (engine::Node* message = dialog.Find("txtMessage"))
+        if (auto* text = message->GetComponent<engine::Text>()) return text->GetText();
+    return "更新失败";
+}
+
+}  // namespace
+
+BootReport RunBoot(const BootOptions& options, std::ostream& out) {
+    fs::create_directories(options.data);
+    if (!fs::is_directory(options.packaged))
+        throw std::runtime_error("packaged-content folder " + options.packaged.string() + " does not exist");
+    LogWatch watch(options.data / "boot.log", options.verbose);
+    engine::Application::SetPackagedContentPath(fs::absolute(options.packaged).string());
+    engine::Application::SetDataPath(fs::absolute(options.data).string());
+    if (!options.appVersion.empty()) engine::Application::SetVersion(options.appVersion);
+    engine::Prefs::OpenDefault(options.data / "prefs.db");
+    Const::updateHost = options.updateHost;
+    BootScenes::Register();
+    const engine::Event<engine::Scene&, engine::LoadSceneMode>::Token gameStarted =
+        engine::SceneManager::SceneLoaded().Add([&watch](engine::Scene& scene, engine::LoadSceneMode) {
+            if (scene.BuildIndex() == 1) watch.StartGameLines();
+        });
+
+    out << "Booting against http://" << Const::updateUrl() << " (packaged " << options.packaged.string() << ", data "
+        << options.data.string() << ")\n";
+    const bool interactive = isatty(STDIN_FILENO) && !options.autoRetry;
+    ProgressLine line(out);
+    BootReport result;
+    {
+        engine::Player player(std::make_shared<engine::SystemClock>());
+        player.Start();
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        bool dialogShown = false;
+        auto dialogSince = start;
+        int errorsSeen = 0;
+        int gameFrames = -1;
+        for (;;) {
+            player.Frame();
+            const auto now = std::chrono::steady_clock::now();
+            HotUpdate* driver = FindBootDriver();
+            if (gameFrames < 0) line.Draw(CurrentBootProgress());  // until the game runs, also its last state
+
+            std::string lastError, fatal;
+            int errors = 0;
+            watch.Read([&](const BootReport& r, const std::string& e, const std::string& f) {
+                lastError = e;
+                fatal = f;
+                errors = r.errors;
+            });
+            for (; errorsSeen < errors; ++errorsSeen)
+                if (options.onError) options.onError(lastError);
+
+            engine::Node* dialog = driver ? driver->retryDialog.Get() : nullptr;
+            if (dialog && dialog->ActiveSelf()) {
+                if (!dialogShown) {
+                    line.Break();
+                    out << "! " << DialogMessage(*dialog) << "\n  " << lastError << "\n"
+                        << (interactive ? "  按回车键重试…" : "  一秒后自动重试…") << std::endl;
+                    dialogShown = true;
+                    dialogSince = now;
+                }
+                const bool confirm = interactive ? EnterPressed() : now - dialogSince >= std::chrono::seconds(1);
+                if (confirm) {
+                    if (!fatal.empty()) {
+                        result.exitCode = 1;
+                        result.finish = "启动停止：" + fatal;
+                        break;
+                    }
+                    if (engine::Node* ok = dialog->Find("btnOk"))
+                        if (auto* button = ok->GetComponent<engine::Button>()) button->Press();
+                    dialogShown = false;
+                }
+            }
+            if (gameFrames < 0 && GameRootPresent()) gameFrames = 0;
+            if (gameFrames >= 0 && ++gameFrames > FramesAfterGameStart) break;
+            if (engine::Application::QuitRequested() || engine::Player::QuitRequested()) {
+                result.exitCode = 1;
+                result.finish = "启动已取消";
+                break;
+            }
+            if (now - start > std::chrono::duration<double>(options.timeoutSeconds)) {
+                result.exitCode = 2;
+                result.finish = "启动超时";
+                break;
+            }
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(FrameSeconds));
+            if (next > now) std::this_thread::sleep_until(next);
+            else next = now;
+        }
+        line.Break();
+    }
+    engine::SceneManager::SceneLoaded().Remove(gameStarted);
+    engine::Prefs::CloseDefault();
+    watch.Read([&](const BootReport& r, const std::string&, const std::string&) {
+        const int code = result.exitCode;
+        const std::string finish = result.finish;
+        result = r;
+        result.exitCode = code;
+        if (!finish.empty() || result.finish.empty()) result.finish = finish.empty() ? "启动未完成" : finish;
+    });
+    if (result.exitCode == 0 && result.gameLines.empty()) {
+        result.exitCode = 1;
+        result.finish += "；游戏逻辑没有输出";
+    }
+    return result;
+}
+
+void PrintReport(const BootReport& report, std::ostream& out) {
+    out << report.finish << "\n";
+    for (const auto& [bundle, route] : report.routes)
+        if (bundle != engine::ManifestBundleName) out << "  " << bundle << ": " << route << "\n";
+    out << "  bytes fetched: " << report.bytesFetched << ", errors shown: " << report.errors << "\n";
+    for (const auto& line : report.gameLines) out << "  game: " << line << "\n";
+}
+
+}  // namespace zorvan::tools

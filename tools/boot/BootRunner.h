@@ -1,0 +1,41 @@
+#pragma once
+// Runs the boot in real time with a terminal front end: a progress bar that mirrors the boot
+// screen (its fill, and the status line's text verbatim), the retry dialog confirmed by Enter
+// (or by itself after a second), and a final report of where every bundle came from.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zorvan::tools {
+
+struct BootOptions {
+    std::string updateHost;           // host[:port] of the update server
+    std::filesystem::path packaged;   // packaged-content folder
+    std::filesystem::path data;       // data folder: bundle cache, preferences, boot.log
+    std::string appVersion;           // empty: the version the build was packaged with
+    bool autoRetry = false;           // confirm the retry dialog after a second
+    bool verbose = false;             // mirror the log to stderr
+    double timeoutSeconds = 600;
+    // Called on the main thread with each error the boot screen reports.
+    std::function<void(const std::string&)> onError;
+};
+
+struct BootReport {
+    int exitCode = 0;               // 0 the game runs, 1 the boot stopped or failed, 2 time-out
+    std::string finish;             // the orchestrator's finishing trace, or why it did not finish
+    std::map<std::string, std::string> routes;  // bundle -> "packaged folder", "bundle cache", "update server"
+    uint64_t bytesFetched = 0;      // bundle bytes that came over the network
+    int errors = 0;                 // errors the retry dialog showed
+    std::vector<std::string> gameLines;  // what the game logic logged after scene 1 loaded
+};
+
+// Blocks until the game runs, the boot stops on a fatal error, the user cancels or the time
+// runs out. Throws std::runtime_error when the folders cannot be used.
+BootReport RunBoot(const BootOptions& options, std::ostream& out);
+void PrintReport(const BootReport& report, std::ostream& out);
+
+}  // namespace zorvan::tools

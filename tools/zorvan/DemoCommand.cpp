@@ -1,0 +1,108 @@
+// `zorvan demo`: packs the demo content (release 1 packaged, release 2 on the server), serves
+// release 2 from the embedded update server on a loopback port and boots against it. The data
+// folder stays between runs, so a second run finds the changed bundles in the bundle cache.
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/runtime/Application.h"
+#include "tools/boot/BootRunner.h"
+#include "tools/pack/ContentSource.h"
+#include "tools/pack/ReleaseWriter.h"
+#include "tools/updateserver/UpdateServer.h"
+
+namespace zorvan::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DemoOptions {
+    std::string work;
+    bool autoRetry = false;
+    bool fresh = false;
+    bool verbose = false;
+    uint64_t rate = 8 * 1024;
+};
+
+// The demo's content source and game logic, as this build knows them.
+ContentSource DemoRelease(bool second) {
+    const fs::path source = ZORVAN_DEMO_CONTENT_DIR;
+    std::vector<fs::path> folders{source / "base"};
+    if (second) folders.push_back(source / "release2");
+    ContentSource content = ReadContentFolders(folders);
+    std::ifstream logic(ZORVAN_DEMO_LOGIC_FILE, std::ios::binary);
+    if (!logic) throw std::runtime_error("the demo game logic " + std::string(ZORVAN_DEMO_LOGIC_FILE) + " is not built");
+    content.PutAsset("scripts_p/Assembly-CSharp.bytes",
+                     {std::istreambuf_iterator<char>(logic), std::istreambuf_iterator<char>()});
+    return content;
+}
+
+fs::path DefaultWorkFolder() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "demo"; }
+
+int RunDemo(const DemoOptions& options) {
+    const fs::path work = options.work.empty() ? DefaultWorkFolder() : fs::path(options.work);
+    if (options.fresh) fs::remove_all(work / "data");
+    const std::string appVersion = engine::Application::Version();
+    const UpdateManifest first = WriteRelease(DemoRelease(false), 1, work / "packaged");
+    const UpdateManifest second = WriteRelease(DemoRelease(true), 2, work / "server", ReleaseLayout{appVersion});
+    std::cout << "Demo content: release 1 (" << first.ItemCount() << " bundles) packaged in "
+              << (work / "packaged").string() << ", release 2 on the update server; changed:";
+    for (const auto& [key, item] : *second.Items)
+        if (!item->HasSameHash(first.Items->Get(key).get())) std::cout << " " << item->Name;
+    std::cout << "\n";
+
+    ServerOptions serverOptions;
+    serverOptions.root = work / "server";
+    UpdateServer server(serverOptions);
+    // Bundles come at a visible pace, and ui_p fails once so the retry dialog shows.
+    const std::string bundles = "/download/vrkp/" + appVersion + "/Android/AssetBundles/";
+    FaultRule pace;
+    pace.pathPrefix = bundles;
+    pace.bytesPerSecond = options.rate;
+    FaultRule failOnce = pace;
+    failOnce.pathPrefix = bundles + "ui_p";
+    failOnce.status = 503;
+    server.SetFaults({failOnce, pace});
+    server.Start();
+    std::cout << "Update server: " << server.BaseUrl() << "/ over " << serverOptions.root.string() << "\n";
+
+    BootOptions boot;
+    boot.updateHost = "127.0.0.1:" + std::to_string(server.Port());
+    boot.packaged = work / "packaged";
+    boot.data = work / "data";
+    boot.autoRetry = options.autoRetry;
+    boot.verbose = options.verbose;
+    boot.onError = [&server, pace](const std::string&) { server.SetFaults({pace}); };
+    const BootReport report = RunBoot(boot, std::cout);
+    int bundleRequests = 0;
+    for (const auto& request : server.Requests()) bundleRequests += request.find(bundles) != std::string::npos;
+    server.Stop();
+    PrintReport(report, std::cout);
+    std::cout << "  bundle requests the server saw: " << bundleRequests << "\n";
+    if (report.exitCode == 0 && report.bytesFetched > 0)
+        std::cout << "Run `zorvan demo` again: the changed bundles then come from the bundle cache, none from the server.\n";
+    return report.exitCode;
+}
+
+}  // namespace
+
+void AddDemoCommand(CLI::App& app) {
+    auto options = std::make_shared<DemoOptions>();
+    CLI::App* demo = app.add_subcommand("demo", "Pack the demo content, serve it on loopback and boot against it.");
+    demo->add_option("--work", options->work, "Work folder (default: demo/ beside the build's bin/)");
+    demo->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
+    demo->add_flag("--fresh", options->fresh, "Forget the bundle cache and preferences of earlier runs");
+    demo->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
+    demo->add_option("--rate", options->rate, "Bytes per second the server sends bundles at")->capture_default_str();
+    demo->callback([options] {
+        if (const int code = RunDemo(*options); code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+}  // namespace zorvan::tools
