@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/content/BundleError.h"
+#include "engine/content/ContentHash.h"
 #include "engine/content/ContentWorker.h"
 #include "engine/core/FrameHooks.h"
 #include "engine/core/Log.h"
@@ -168,8 +169,12 @@ void BundleRequest::StartDownload() {
         }
         detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath] {
             try {
-                // Verified from the temporary file; the open file survives the rename.
+                // Verified from the temporary file; the open file survives the rename. The bytes
+                // must be the release's: code is loaded from these bundles.
                 auto bundle = Bundle::LoadFromFile(temp, crc);
+                if (const Hash128 got = HashOfFile(temp); got != hash)
+                    throw BundleError("downloaded bundle " + name + " has content hash " + got.ToString() +
+                                      ", expected " + hash.ToString());
                 if (state->cancelled) {
                     unlink(temp.c_str());
                     return;

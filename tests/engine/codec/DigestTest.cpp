@@ -8,6 +8,7 @@
 
 #include "engine/codec/Crc32.h"
 #include "engine/codec/Hash128.h"
+#include "engine/codec/Hex.h"
 #include "engine/codec/Md5.h"
 
 namespace zorvan::engine::codec {
@@ -25,6 +26,13 @@ TEST(Md5, Rfc1321TestSuite) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& [text, digest] : vectors) EXPECT_EQ(Md5::HexDigest(AsBytes(text)), digest) << text;
+    // Fed in pieces, and reused after Final.
+    Md5::Hasher hasher;
+    for (const auto& [text, digest] : vectors) {
+        for (size_t at = 0; at < text.size(); at += 13) hasher.Update(AsBytes(text.substr(at, 13)));
+        const Md5::Digest d = hasher.Final();
+        EXPECT_EQ(Hex::Encode(ByteView(d.data(), d.size())), digest) << text;
+    }
 }
 
 TEST(Crc32, KnownValuesAndIncrementalEqualsWhole) {

@@ -43,13 +43,12 @@ std::vector<uint8_t> LargeBundle() {
     return w.Finish();
 }
 
-const Hash128 Version = Hash128::Parse("00112233445566778899aabbccddeeff");
-
 class BundleRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bytes = LargeBundle();
         crc = BundleCrc(bytes);
+        version = Hash128::Compute(bytes);
         server.Write("Android/AssetBundles/ui_p", std::string(bytes.begin(), bytes.end()));
     }
     std::string Url() const { return server.Url("Android/AssetBundles/ui_p"); }
@@ -67,6 +66,7 @@ protected:
     BundleCache cache{(dir / "cache").string()};
     std::vector<uint8_t> bytes;
     uint32_t crc = 0;
+    Hash128 version;  // what a release lists for the bundle: the hash of its bytes
 };
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST_F(BundleRequestTest, FileRequestsVerifyOnTheWorker) {
 }
 
 TEST_F(BundleRequestTest, CachedRequestDownloadsOnceThenLoadsWithoutNetwork) {
-    auto first = BundleRequest::GetCached(Url(), Version, crc, cache);
+    auto first = BundleRequest::GetCached(Url(), version, crc, cache);
     first->SetTimeout(45);
     first->Send();
     ASSERT_EQ(Await(*first).Result(), WebResult::Success) << first->Error();
@@ -97,10 +97,10 @@ TEST_F(BundleRequestTest, CachedRequestDownloadsOnceThenLoadsWithoutNetwork) {
     EXPECT_EQ(first->ResponseCode(), 200);
     EXPECT_EQ(first->DownloadedBytes(), bytes.size());
     EXPECT_EQ(first->GetBundle()->Name(), "ui_p");
-    EXPECT_EQ(cache.List(), (std::vector<CachedBundleVersion>{{"ui_p", Version, bytes.size()}}));
+    EXPECT_EQ(cache.List(), (std::vector<CachedBundleVersion>{{"ui_p", version, bytes.size()}}));
 
     server.Server().ClearRequests();
-    auto second = BundleRequest::GetCached(Url(), Version, crc, cache);
+    auto second = BundleRequest::GetCached(Url(), version, crc, cache);
     second->Send();
     ASSERT_EQ(Await(*second).Result(), WebResult::Success) << second->Error();
     EXPECT_TRUE(second->FromCache());
@@ -112,14 +112,14 @@ TEST_F(BundleRequestTest, CachedRequestDownloadsOnceThenLoadsWithoutNetwork) {
 TEST_F(BundleRequestTest, DamagedCacheEntryIsDroppedAndFetchedAgain) {
     auto damaged = bytes;
     damaged[damaged.size() / 2] ^= 0xff;
-    cache.Store("ui_p", Version, damaged);
+    cache.Store("ui_p", version, damaged);
     LogCapture log;
-    auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+    auto r = BundleRequest::GetCached(Url(), version, crc, cache);
     r->Send();
     ASSERT_EQ(Await(*r).Result(), WebResult::Success) << r->Error();
     EXPECT_FALSE(r->FromCache());
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "cached bundle ui_p 00112233445566778899aabbccddeeff removed: bundle is corrupt"));
-    EXPECT_EQ(dir.Read("cache/ui_p/" + Version.ToString()), std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "cached bundle ui_p " + version.ToString() + " removed: bundle is corrupt"));
+    EXPECT_EQ(dir.Read("cache/ui_p/" + version.ToString()), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
@@ -142,7 +142,7 @@ TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
     };
     for (const auto& c : cases) {
         server.SetFaults({c.fault});
-        auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+        auto r = BundleRequest::GetCached(Url(), version, crc, cache);
         r->Send();
         Await(*r);
         EXPECT_EQ(r->Result(), c.result) << c.what;
@@ -152,7 +152,7 @@ TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
         EXPECT_EQ(Leftovers(), 0u) << c.what;
     }
     server.SetFaults({});
-    auto wrongCrc = BundleRequest::GetCached(Url(), Version, crc ^ 1, cache);
+    auto wrongCrc = BundleRequest::GetCached(Url(), version, crc ^ 1, cache);
     wrongCrc->Send();
     EXPECT_TRUE(Await(*wrongCrc).Error().starts_with("bundle CRC-32 mismatch")) << wrongCrc->Error();
     EXPECT_TRUE(cache.List().empty());
@@ -175,7 +175,7 @@ TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
     FaultRule slow;
     slow.bytesPerSecond = 20000;
     server.SetFaults({slow});
-    auto r = BundleRequest::GetCached(Url(), Version, crc, cache);
+    auto r = BundleRequest::GetCached(Url(), version, crc, cache);
     r->Send();
     for (int i = 0; i < 200 && r->DownloadedBytes() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -195,6 +195,22 @@ TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
 }
 
 TEST_F(BundleRequestTest, UrlWithoutBundleNameIsRefusedUpFront) {
-    EXPECT_THROW(BundleRequest::GetCached(server.Url("Android/AssetBundles/"), Version, 0, cache), std::invalid_argument);
-    EXPECT_THROW(BundleRequest::GetCached(server.Url(".."), Version, 0, cache), std::invalid_argument);
+    EXPECT_THROW(BundleRequest::GetCached(server.Url("Android/AssetBundles/"), version, 0, cache), std::invalid_argument);
+    EXPECT_THROW(BundleRequest::GetCached(server.Url(".."), version, 0, cache), std::invalid_argument);
+}
+
+TEST_F(BundleRequestTest, ADownloadWhoseBytesAreNotTheListedReleaseIsRefusedAndNotStored) {
+    BundleWriter other("ui_p");
+    other.AddText("ui_p/a.txt", "a sound bundle of another release");
+    const std::vector<uint8_t> wrong = other.Finish();
+    server.Write("Android/AssetBundles/ui_p", std::string(wrong.begin(), wrong.end()));
+    auto r = BundleRequest::GetCached(Url(), version, 0, cache);
+    r->Send();
+    EXPECT_EQ(Await(*r).Result(), WebResult::DataError);
+    EXPECT_NE(r->Error().find("content hash " + Hash128::Compute(wrong).ToString() + ", expected " + version.ToString()),
+              std::string::npos)
+        << r->Error();
+    EXPECT_FALSE(r->GetBundle());
+    EXPECT_FALSE(cache.IsVersionCached(Url(), version));
+    EXPECT_EQ(Leftovers(), 0u);
 }
