@@ -29,8 +29,9 @@ public:
     // "scripts" + HUResources::PackageSuffix.
     static std::string ScriptPackage();
     static inline std::string RootPrefabName = "Canvas";
-    // The loaded game logic; null until loaded.
-    static inline std::shared_ptr<engine::Assembly> mainAssembly;
+    // The loaded game logic; null until loaded. Never destroyed: the game logic stays loaded
+    // until the process ends, whatever order the exit takes the libraries' statics down in.
+    static inline std::shared_ptr<engine::Assembly>& mainAssembly = *new std::shared_ptr<engine::Assembly>();
 
     engine::Ref<engine::Text> speedText;
     engine::Ref<engine::Image> progressImage;

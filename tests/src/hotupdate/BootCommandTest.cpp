@@ -1,0 +1,96 @@
+// `zorvan boot` end to end against nginx: the terminal report, then a second start that
+// fetches nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/http/NginxServer.h"
+#include "src/hotupdate/AssetBundleUpdate.h"
+#include "tools/pack/ReleaseWriter.h"
+
+namespace zorvan::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+tools::ContentSource Demo(bool second) {
+    std::vector<fs::path> folders{fs::path(ZORVAN_DEMO_CONTENT_DIR) / "base"};
+    if (second) folders.push_back(fs::path(ZORVAN_DEMO_CONTENT_DIR) / "release2");
+    auto content = tools::ReadContentFolders(folders);
+    content.PutAsset("scripts_p/Assembly-CSharp.bytes", ReadAll(ZORVAN_DEMO_LOGIC_FILE));
+    return content;
+}
+
+// Runs the command, stdin closed; gives the exit status and what it printed.
+std::pair<int, std::string> RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " < /dev/null 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
+    NginxServer nginx;
+    TempDir dir;
+    tools::WriteRelease(Demo(false), 1, dir / "packaged");
+    tools::WriteRelease(Demo(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    const std::string command = std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) +
+                                " --packaged " + (dir / "packaged").string() + " --data " + (dir / "data").string() +
+                                " --app-version 1.0.0 --timeout 120";
+    auto [status, output] = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("100%  (5/5)更新完成"));
+    EXPECT_THAT(output, HasSubstr("启动完成 source=remote-update"));
+    EXPECT_THAT(output, HasSubstr("  ui_p: update server"));
+    EXPECT_THAT(output, HasSubstr("  common_p: packaged folder"));
+    EXPECT_THAT(output, HasSubstr("game: [DemoGame] 游戏逻辑运行中：欢迎来到演示游戏（第 2 版内容，已热更新）"));
+
+    std::tie(status, output) = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("  ui_p: bundle cache"));
+    EXPECT_THAT(output, HasSubstr("bytes fetched: 0,"));
+}
+
+TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {
+    TempDir dir;
+    auto content = Demo(false);
+    content.FindBundle("prefab_p")->Dependencies.push_back("scripts_p");
+    tools::WriteRelease(content, 1, dir / "packaged");
+    // The packaged manifest lost scripts_p, which prefab_p now depends on: a fatal error.
+    const fs::path manifest = dir / "packaged/UpdateManifest.txt";
+    const std::vector<uint8_t> bytes = ReadAll(manifest);
+    const std::string text(bytes.begin(), bytes.end());
+    NginxServer nginx;
+    tools::WriteRelease(content, 0, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    {
+        UpdateManifestPtr m;
+        std::string error;
+        ASSERT_TRUE(AssetBundleUpdate::TryDeserializeManifest(text, m, error));
+        m->Items->Remove("scripts_p");
+        std::ofstream(manifest, std::ios::trunc) << UpdateManifestJson::Write(*m);
+    }
+    auto [status, output] = RunCommand(std::string(ZORVAN_CLI) + " boot --auto-retry --update-host 127.0.0.1:" +
+                                std::to_string(nginx.Port()) + " --packaged " + (dir / "packaged").string() +
+                                " --data " + (dir / "data").string() + " --app-version 1.0.0 --timeout 60");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_THAT(output, HasSubstr("资源包 prefab_p 的依赖 scripts_p 不存在于本地清单中。"));
+}
+
+}  // namespace
+}  // namespace zorvan::test
