@@ -33,7 +33,7 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target zorvan_fuzz_targets
 	@set -e; for f in build/fuzz/bin/fuzz_*; do \
 	  name=$$(basename $$f); corpus=fuzz/$${name#fuzz_}/corpus; mkdir -p $$corpus; \
 	  echo "== $$name"; $$f -max_total_time=$(FUZZ_SECONDS) $$corpus; done

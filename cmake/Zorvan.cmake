@@ -74,10 +74,12 @@ endfunction()
 # zorvan_fuzz(<name> SOURCES ... [DEPS ...])
 # The sources define LLVMFuzzerTestOneInput. Under the fuzz preset this builds the libFuzzer
 # binary fuzz_<name>; in test builds the corpus in the folder's corpus/ replays as one test.
+add_custom_target(zorvan_fuzz_targets)
 function(zorvan_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(ZORVAN_FUZZ)
     add_executable(fuzz_${name} ${ARG_SOURCES})
+    add_dependencies(zorvan_fuzz_targets fuzz_${name})
     zorvan_target_defaults(fuzz_${name})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
