@@ -6,21 +6,21 @@
 
 #include "engine/content/BundleCache.h"
 #include "engine/content/BundleRequest.h"
-#include "engine/core/Time.h"
 #include "src/hotupdate/AssetBundleLoader.h"
+#include "src/hotupdate/LoaderClock.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
 #include "src/hotupdate/BoolText.h"
 
 namespace zorvan {
 
 using engine::BundleRequest;
+using detail::ElapsedMs;
+using detail::LoaderNow;
 using engine::Task;
 using engine::WebResult;
 
 namespace {
 
-double Now() { return engine::Time::RealtimeSinceStartup(); }
-double ElapsedMs(double start) { return (Now() - start) * 1000.0; }
 
 std::string ProbeSuffix(const char* label, bool ok, const std::string& error) {
     return ok ? std::string() : fmt::format(" {0}={1}", label, error);
@@ -37,7 +37,7 @@ void AssetBundleLoader::SetupRequest(BundleRequest* request, std::string_view ur
 }
 
 Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::string displayName, ErrorCallback onError) {
-    const double start = Now();
+    const double start = LoaderNow();
     uint64_t lastBytes = 0;
     double lastSample = start;
     while (!request->IsDone()) {
@@ -46,7 +46,7 @@ Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::stri
             if (onError) onError(request->Error());
             co_return;
         }
-        const double now = Now();
+        const double now = LoaderNow();
         if (now - start >= AssetBundleHardTimeoutSeconds) {
             request->Abort();
             if (onError)
@@ -68,7 +68,7 @@ Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::stri
 Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::codec::Hash128 hash128,
                                         uint32_t crc, BundleCallback callback) {
     const std::string& name = assetBundleName;
-    const double start = Now();
+    const double start = LoaderNow();
     std::string readyError;
     ErrorCallback takeReadyError = [&readyError](const std::string& error) { readyError = error; };
     co_await WaitCachingReady(takeReadyError);
@@ -143,7 +143,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
 Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t crc,
                                         BundleCallback callback) {
     const std::string& name = assetBundleName;
-    const double start = Now();
+    const double start = LoaderNow();
     const std::string fullUrl = CombinePathOrUrl(url, name);
     std::string filePath;
     if (TryGetDirectFilePath(fullUrl, filePath)) {
@@ -184,7 +184,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
 Task AssetBundleLoader::LoadAssetBundleFromFile(std::string filePath, std::string assetBundleName,
                                                 BundleCallback callback) {
     const std::string& name = assetBundleName;
-    const double start = Now();
+    const double start = LoaderNow();
     Trace("包开始 name=" + name + " mode=local-file path=" + filePath);
     std::string error;
     BundlePtr bundle;

@@ -10,21 +10,21 @@
 
 #include "engine/content/BundleCache.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "src/hotupdate/AssetBundleLoader.h"
+#include "src/hotupdate/LoaderClock.h"
 #include "src/hotupdate/IgnoreCase.h"
 
 namespace zorvan {
 
 namespace Log = engine::Log;
+using detail::ElapsedMs;
+using detail::LoaderNow;
 using engine::Task;
 using engine::WebRequest;
 using engine::WebResult;
 
 namespace {
 
-double Now() { return engine::Time::RealtimeSinceStartup(); }
-double ElapsedMs(double start) { return (Now() - start) * 1000.0; }
 
 std::string TypeName(const std::exception& e) {
     int status = 0;
@@ -115,10 +115,10 @@ bool AssetBundleLoader::TryGetCacheState(std::string_view url, const engine::cod
 }
 
 Task AssetBundleLoader::WaitCachingReady(ErrorCallback onError) {
-    const double start = Now();
+    const double start = LoaderNow();
     const engine::BundleCache cache = engine::BundleCache::Default();
     while (!cache.Ready()) {
-        if (Now() - start >= CacheReadyTimeoutSeconds) {
+        if (LoaderNow() - start >= CacheReadyTimeoutSeconds) {
             if (onError) onError("引擎缓存系统长时间未就绪，无法使用资源包缓存。");
             co_return;
         }
@@ -134,18 +134,24 @@ std::string ErrorOf(const WebRequest& request) {
     return fmt::format("HTTP {0}", request.ResponseCode());
 }
 
+// Sends the request and waits for it; error is left empty on success.
+Task Fetch(WebRequest& request, const std::string& url, std::string& error) {
+    AssetBundleLoader::SetupRequest(&request, url);
+    request.Send();
+    co_await request;
+    if (AssetBundleLoader::HasError(&request)) error = ErrorOf(request);
+}
+
 }  // namespace
 
 Task AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
-    const double start = Now();
+    const double start = LoaderNow();
     const char* mode = IsRemoteUrl(url) ? "remote" : "local";
     Trace(fmt::format("清单开始 mode={0} url={1}", mode, url));
     WebRequest request = WebRequest::Get(url);
-    SetupRequest(&request, url);
-    request.Send();
-    co_await request;
-    if (HasError(&request)) {
-        const std::string error = ErrorOf(request);
+    std::string error;
+    co_await Fetch(request, url, error);
+    if (!error.empty()) {
         Trace(fmt::format("清单失败 mode={0} response={1} elapsedMs={2:.0f} error={3}", mode, request.ResponseCode(),
                           ElapsedMs(start), error));
         request.Dispose();
@@ -161,11 +167,9 @@ Task AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
 
 Task AssetBundleLoader::LoadByteAsset(std::string url, BytesCallback callback) {
     WebRequest request = WebRequest::Get(url);
-    SetupRequest(&request, url);
-    request.Send();
-    co_await request;
-    if (HasError(&request)) {
-        const std::string error = ErrorOf(request);
+    std::string error;
+    co_await Fetch(request, url, error);
+    if (!error.empty()) {
         request.Dispose();
         if (callback) callback(error, std::nullopt);
         co_return;
@@ -178,11 +182,9 @@ Task AssetBundleLoader::LoadByteAsset(std::string url, BytesCallback callback) {
 
 Task AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {
     WebRequest request = WebRequest::Head(url);
-    SetupRequest(&request, url);
-    request.Send();
-    co_await request;
-    if (HasError(&request)) {
-        const std::string error = ErrorOf(request);
+    std::string error;
+    co_await Fetch(request, url, error);
+    if (!error.empty()) {
         request.Dispose();
         if (callback) callback(error, -1);
         co_return;

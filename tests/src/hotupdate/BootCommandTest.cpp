@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/src/hotupdate/BootScenario.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/NginxServer.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
@@ -20,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-tools::ContentSource Demo(bool second) {
-    std::vector<fs::path> folders{fs::path(ZORVAN_DEMO_CONTENT_DIR) / "base"};
-    if (second) folders.push_back(fs::path(ZORVAN_DEMO_CONTENT_DIR) / "release2");
-    auto content = tools::ReadContentFolders(folders);
-    content.PutAsset("scripts_p/Assembly-CSharp.bytes", ReadAll(ZORVAN_DEMO_LOGIC_FILE));
-    return content;
-}
 
 // Runs the command, stdin closed; gives the exit status and what it printed.
 std::pair<int, std::string> RunCommand(const std::string& command) {
@@ -48,8 +36,8 @@ std::pair<int, std::string> RunCommand(const std::string& command) {
 TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     NginxServer nginx;
     TempDir dir;
-    tools::WriteRelease(Demo(false), 1, dir / "packaged");
-    tools::WriteRelease(Demo(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    tools::WriteRelease(DemoContent(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
     const std::string command = std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) +
                                 " --packaged " + (dir / "packaged").string() + " --data " + (dir / "data").string() +
                                 " --app-version 1.0.0 --timeout 120";
@@ -69,12 +57,12 @@ TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
 
 TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {
     TempDir dir;
-    auto content = Demo(false);
+    auto content = DemoContent(false);
     content.FindBundle("prefab_p")->Dependencies.push_back("scripts_p");
     tools::WriteRelease(content, 1, dir / "packaged");
     // The packaged manifest lost scripts_p, which prefab_p now depends on: a fatal error.
     const fs::path manifest = dir / "packaged/UpdateManifest.txt";
-    const std::vector<uint8_t> bytes = ReadAll(manifest);
+    const std::vector<uint8_t> bytes = ReadBytes(manifest);
     const std::string text(bytes.begin(), bytes.end());
     NginxServer nginx;
     tools::WriteRelease(content, 0, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});

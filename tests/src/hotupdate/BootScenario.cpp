@@ -1,6 +1,8 @@
 #include "tests/src/hotupdate/BootScenario.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/content/BundleCache.h"
@@ -36,6 +38,20 @@ tools::ContentSource SampleContent(int bundles) {
 tools::ContentSource Changed(tools::ContentSource content, const std::vector<std::string>& bundles,
                              const std::string& mark) {
     for (const auto& name : bundles) content.PutAsset(name + "/data.txt", Bytes("content of " + name + " " + mark));
+    return content;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+tools::ContentSource DemoContent(bool secondRelease) {
+    const fs::path source = ZORVAN_DEMO_CONTENT_DIR;
+    std::vector<fs::path> folders{source / "base"};
+    if (secondRelease) folders.push_back(source / "release2");
+    auto content = tools::ReadContentFolders(folders);
+    content.PutAsset("scripts_p/Assembly-CSharp.bytes", ReadBytes(ZORVAN_DEMO_LOGIC_FILE));
     return content;
 }
 

@@ -27,6 +27,10 @@ tools::ContentSource SampleContent(int bundles = 4);
 tools::ContentSource Changed(tools::ContentSource content, const std::vector<std::string>& bundles,
                              const std::string& mark = "v2");
 
+// The demo's content (release 1, or 2 with its overlay) with the built game logic in scripts_p.
+tools::ContentSource DemoContent(bool secondRelease);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
+
 struct RunOutcome {
     bool completed = false;  // onComplete came
     bool ended = false;      // the run task ended

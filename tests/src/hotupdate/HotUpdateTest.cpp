@@ -157,24 +157,12 @@ TEST_F(BootDriverChecks, CancelQuitsAndOkHidesTheDialog) {
     Const::updateHost = "127.0.0.1:8080";
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The demo content, release 1 packaged and release 2 served, booted through the boot scene.
 class DemoBoot : public BootScenario {
 protected:
-    static tools::ContentSource Demo(bool second) {
-        std::vector<fs::path> folders{fs::path(ZORVAN_DEMO_CONTENT_DIR) / "base"};
-        if (second) folders.push_back(fs::path(ZORVAN_DEMO_CONTENT_DIR) / "release2");
-        auto content = tools::ReadContentFolders(folders);
-        content.PutAsset("scripts_p/Assembly-CSharp.bytes", ReadAll(ZORVAN_DEMO_LOGIC_FILE));
-        return content;
-    }
     void SetUp() override {
-        WritePackaged(Demo(false), 1);
-        Publish(Demo(true), 2, server.Root());
+        WritePackaged(DemoContent(false), 1);
+        Publish(DemoContent(true), 2, server.Root());
         Const::updateHost = "127.0.0.1:" + std::to_string(server.Port());
     }
     void TearDown() override {
@@ -258,7 +246,7 @@ TEST_F(DemoBoot, SecondStartFetchesNoBundle) {
 
 TEST_F(DemoBoot, ScriptBundleProblemsAreLoggedAndTheRootIsStillAttempted) {
     // A packaged release newer than the server's, without scripts_p: the local route.
-    auto content = Demo(false);
+    auto content = DemoContent(false);
     content.Bundles.erase(std::find_if(content.Bundles.begin(), content.Bundles.end(),
                                        [](const auto& b) { return b.Name == "scripts_p"; }));
     fs::remove_all(Packaged());
@@ -272,7 +260,7 @@ TEST_F(DemoBoot, ScriptBundleProblemsAreLoggedAndTheRootIsStillAttempted) {
 
 TEST_F(DemoBoot, ScriptBundleIsFoundWhateverItsCaseAndBadMetadataIsSkipped) {
     // Registered as SCRIPTS_P; one metadata file empty, one missing.
-    auto content = Demo(false);
+    auto content = DemoContent(false);
     for (auto& b : content.Bundles)
         if (b.Name == "scripts_p") {
             b.Name = "SCRIPTS_P";

@@ -22,20 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-std::vector<uint8_t> Bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string Text(const test::TempDir& dir, const std::string& relative) { return dir.Read(relative); }
+
+std::vector<uint8_t> Bytes(const test::TempDir& dir, const std::string& relative) {
+    const std::string text = dir.Read(relative);
+    return {text.begin(), text.end()};
 }
 
-std::string Text(const fs::path& p) {
-    auto b = Bytes(p);
-    return {b.begin(), b.end()};
-}
-
-UpdateManifestPtr Manifest(const fs::path& folder) {
+UpdateManifestPtr Manifest(const test::TempDir& dir, const std::string& folder) {
     UpdateManifestPtr m;
     std::string error;
-    EXPECT_TRUE(AssetBundleUpdate::TryDeserializeManifest(Text(folder / "UpdateManifest.txt"), m, error)) << error;
+    EXPECT_TRUE(AssetBundleUpdate::TryDeserializeManifest(dir.Read(folder + "/UpdateManifest.txt"), m, error)) << error;
     return m;
 }
 
@@ -56,14 +53,14 @@ TEST_F(Pack, PackagedFolderHoldsBundlesManifestsAndResources) {
     const auto content = ReadContentFolders({dir / "content"});
     WriteRelease(content, 7, dir / "out");
     const fs::path out = dir / "out";
-    auto m = Manifest(out);
+    auto m = Manifest(dir, "out");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Version, 7);
     ASSERT_EQ(m->ItemCount(), 2u);
     for (const char* name : {"common_p", "ui_p"}) {
         const auto item = m->Items->Get(name);
         ASSERT_TRUE(item) << name;
-        const auto file = Bytes(out / "AssetBundles" / name);
+        const auto file = Bytes(dir, std::string("out/AssetBundles/") + name);
         EXPECT_EQ(item->Hash, engine::codec::Hash128::Compute(file).ToString());
         EXPECT_EQ(item->CRC, engine::BundleCrc(file));
         EXPECT_EQ(item->Size, static_cast<int64_t>(file.size()));
@@ -79,8 +76,8 @@ TEST_F(Pack, PackagedFolderHoldsBundlesManifestsAndResources) {
     ASSERT_TRUE(deps);
     EXPECT_THAT(deps->GetAllDependencies("ui_p"), ElementsAre("common_p"));
 
-    EXPECT_EQ(Text(out / "Resources/Scenes/Boot.prefab"), R"({"format":1,"root":{"name":"Boot"}})");
-    const auto aot = Bytes(out / "Resources/AOT/System.dll");
+    EXPECT_EQ(Text(dir, "out/Resources/Scenes/Boot.prefab"), R"({"format":1,"root":{"name":"Boot"}})");
+    const auto aot = Bytes(dir, "out/Resources/AOT/System.dll");
     engine::AotMetadata parsed;
     ASSERT_EQ(engine::ReadAotMetadata(aot, parsed), engine::MetadataLoadResult::OK);
     EXPECT_EQ(parsed.AssemblyName, "System.dll");
@@ -91,8 +88,8 @@ TEST_F(Pack, OverlayChangesOnlyTheBundlesItTouchesAndServerTreeHasTheReleasePath
     WriteRelease(ReadContentFolders({dir / "content"}), 1, dir / "one");
     WriteRelease(ReadContentFolders({dir / "content", dir / "overlay"}), 2, dir / "srv", ReleaseLayout{"1.2.3"});
     const fs::path android = dir / "srv/download/vrkp/1.2.3/Android";
-    auto one = Manifest(dir / "one");
-    auto two = Manifest(android);
+    auto one = Manifest(dir, "one");
+    auto two = Manifest(dir, "srv/download/vrkp/1.2.3/Android");
     ASSERT_TRUE(one && two);
     EXPECT_TRUE(two->Items->Get("common_p")->HasSameHash(one->Items->Get("common_p").get()));
     EXPECT_FALSE(two->Items->Get("ui_p")->HasSameHash(one->Items->Get("ui_p").get()));
@@ -100,7 +97,7 @@ TEST_F(Pack, OverlayChangesOnlyTheBundlesItTouchesAndServerTreeHasTheReleasePath
     EXPECT_FALSE(fs::exists(android / "Resources")) << "packaged resources stay out of the server tree";
     // Packing the same content again gives the same bytes.
     WriteRelease(ReadContentFolders({dir / "content"}), 1, dir / "again");
-    EXPECT_EQ(Text(dir / "again/UpdateManifest.txt"), Text(dir / "one/UpdateManifest.txt"));
+    EXPECT_EQ(Text(dir, "again/UpdateManifest.txt"), Text(dir, "one/UpdateManifest.txt"));
 }
 
 TEST_F(Pack, RefusesContentItCannotPackSafely) {
@@ -138,7 +135,7 @@ TEST_F(Pack, CommandLine) {
                            " --version 3 --overlay " + (dir / "overlay").string() + " --file scripts_p/Assembly-CSharp.bytes=" +
                            (dir / "built.so").string() + " > /dev/null";
     ASSERT_EQ(std::system(ok.c_str()), 0);
-    auto m = Manifest(dir / "cli");
+    auto m = Manifest(dir, "cli");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Version, 3);
     auto scripts = engine::Bundle::LoadFromFile((dir / "cli/AssetBundles/scripts_p").string());
