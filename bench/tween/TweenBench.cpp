@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/tween/AllocationCounter.h"
+#include "bench/support/AllocCounter.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
@@ -86,9 +86,9 @@ void Report(benchmark::State& state, int64_t tweensPerFrame, uint64_t allocation
 template <typename F>
 void Run(benchmark::State& state, int64_t tweensPerFrame, F&& frame) {
     for (int i = 0; i < 10; ++i) frame();
-    const uint64_t before = bench::Allocations();
+    const bench::AllocationScope allocations;
     for (auto _ : state) frame();
-    Report(state, tweensPerFrame, bench::Allocations() - before);
+    Report(state, tweensPerFrame, allocations.Count());
 }
 
 // 100 tweens stay in the caches: the difference to 10,000 is memory traffic.

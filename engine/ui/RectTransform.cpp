@@ -42,6 +42,10 @@ RectTransform::~RectTransform() {
                     if (child->knownParentRect == this) child->ForgetParent();
 }
 
+void RectTransform::ThrowNotFinite(const char* what) {
+    throw std::invalid_argument(std::string("RectTransform: ") + what + " must be finite");
+}
+
 RectTransform* RectTransform::ParentRect() const {
     Node* node = GetNode();
     Node* parent = node ? node->Parent() : nullptr;
@@ -64,6 +68,21 @@ static Rect ParentRectOf(const RectTransform& rt) {
     return parent ? parent->GetRect() : Rect{};
 }
 
+Vector2 RectTransform::FindAnchorReference() const {
+    const Vector2 reference = AnchorReference(ParentRectOf(*this));
+    // Only while every rectangle it depends on reports its changes: one added to the parent
+    // later must be seen, and so must a stretched parent's ancestors.
+    anchorReference = reference;
+    anchorReferenceKnown = parentKnown && knownParentRect->Settled();
+    return reference;
+}
+
+bool RectTransform::Settled() const {
+    if (!Stretched(anchorMin, anchorMax)) return true;
+    const RectTransform* parent = ParentRect();
+    return parent && parent->Settled();
+}
+
 Vector2 RectTransform::AnchorReference(Rect parentRect) const {
     return parentRect.position() + Vector2::Scale(parentRect.size(), Lerp(anchorMin, anchorMax, pivot));
 }
@@ -78,15 +97,7 @@ Vector2 RectTransform::AnchoredPosition() const {
     Node* node = GetNode();
     if (!node) return {};
     Vector3 local = node->LocalPosition();
-    return Vector2{local.x, local.y} - AnchorReference(ParentRectOf(*this));
-}
-
-void RectTransform::SetAnchoredPosition(Vector2 value) {
-    RequireFinite(value, "anchored position");
-    Node* node = GetNode();
-    if (!node) return;
-    Vector2 p = AnchorReference(ParentRectOf(*this)) + value;
-    node->SetLocalPosition({p.x, p.y, node->LocalPosition().z});
+    return Vector2{local.x, local.y} - AnchorReference();
 }
 
 Vector3 RectTransform::AnchoredPosition3D() const {
@@ -111,6 +122,7 @@ void RectTransform::ChangeRect(Change&& change) {
     Node* node = GetNode();
     const Vector2 anchored = node ? AnchoredPosition() : Vector2{};
     change();
+    anchorReferenceKnown = false;
     if (!node) return;
     Vector2 p = AnchorReference(parentRect) + anchored;
     node->SetLocalPosition({p.x, p.y, node->LocalPosition().z});
@@ -122,6 +134,7 @@ void RectTransform::ChangeRect(Change&& change) {
 }
 
 void RectTransform::ParentRectChanged(Rect oldParent, Rect newParent) {
+    anchorReferenceKnown = false;
     Node* node = GetNode();
     const Rect before = RectFor(oldParent.size(), anchorMin, anchorMax, pivot, sizeDelta);
     const Rect after = RectFor(newParent.size(), anchorMin, anchorMax, pivot, sizeDelta);

@@ -6,8 +6,10 @@
 // When a rectangle changes size, children keep their anchored positions (stretched ones also
 // resize) and every component of each resized node hears OnRectTransformDimensionsChange.
 #include <array>
+#include <cmath>
 
 #include "engine/core/Component.h"
+#include "engine/core/Node.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Vector.h"
 
@@ -31,7 +33,15 @@ public:
     Vector2 SizeDelta() const { return sizeDelta; }
     void SetSizeDelta(Vector2 value);
     Vector2 AnchoredPosition() const;
-    void SetAnchoredPosition(Vector2 value);
+    // Inline: tweens write anchored positions every frame.
+    void SetAnchoredPosition(Vector2 value) {
+        if (!std::isfinite(value.x) || !std::isfinite(value.y)) [[unlikely]]
+            ThrowNotFinite("anchored position");
+        Node* node = GetNode();
+        if (!node) return;
+        const Vector2 p = AnchorReference() + value;
+        node->SetLocalPosition({p.x, p.y, node->LocalPosition().z});
+    }
     Vector3 AnchoredPosition3D() const;
     void SetAnchoredPosition3D(Vector3 value);
     // Lower-left corner relative to the lower-left anchor, and upper-right against upper-right.
@@ -60,8 +70,19 @@ public:
     void VisitFields(FieldVisitor& visitor) override;
 
 private:
-    void ForgetParent() const { parentKnown = false; }
+    [[noreturn]] static void ThrowNotFinite(const char* what);
+    void ForgetParent() const { parentKnown = anchorReferenceKnown = false; }
     Vector2 AnchorReference(Rect parentRect) const;
+    // The pivot's anchor reference point in the parent, remembered while the parent's
+    // rectangle is known and unchanged.
+    Vector2 AnchorReference() const {
+        const Node* node = GetNode();
+        if (anchorReferenceKnown && parentKnown && knownParent == node->Parent()) return anchorReference;
+        return FindAnchorReference();
+    }
+    Vector2 FindAnchorReference() const;
+    // The rectangle follows from its own fields and rectangles that notify their children.
+    bool Settled() const;
     // Applies a change of this rectangle, keeping the children's anchored positions.
     template <typename Change>
     void ChangeRect(Change&& change);
@@ -73,6 +94,8 @@ private:
     mutable const Node* knownParent = nullptr;
     mutable RectTransform* knownParentRect = nullptr;
     mutable bool parentKnown = false;
+    mutable bool anchorReferenceKnown = false;
+    mutable Vector2 anchorReference;
 
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};

@@ -124,7 +124,7 @@ bool UIAnimation::IsTargetValid() const {
 bool UIAnimation::FindTarget(engine::Object*& found) const {
     found = nullptr;
     if (Type == UIAnimationType::CustomTimeline && !CustomTimelineCallback) return false;
-    if (Type == UIAnimationType::Float && !FloatCallback) return false;
+    if (Type == UIAnimationType::Float && Sink == UIValueSink::Receiver && !FloatCallback) return false;
     if (!CheckValidityTarget) return true;
     found = ValidityTarget.Get();
     return found != nullptr;
@@ -154,9 +154,7 @@ T* UIAnimation::Live(const engine::Ref<T>& ref) const {
     return ref.Get();
 }
 
-void UIAnimation::Run(std::function<void()>& slot) {
-    stepObject = nullptr;  // callbacks may destroy it
-    if (!slot) return;
+void UIAnimation::RunSet(std::function<void()>& slot) {
     Running<std::function<void()>> running(slot, callbackEpoch);
     running.fn();
 }
@@ -201,7 +199,12 @@ void UIAnimation::WriteValue(float raw, float d, float e) {
             stepObject = nullptr;
             return;
         case UIAnimationType::Float:
-            if (FloatCallback) {
+            if (Sink == UIValueSink::AnchoredPosition) {
+                if (auto* rt = Live(RectTarget)) {
+                    const engine::Vector2 from(FromVector), to(ToVector);
+                    rt->SetAnchoredPosition(from + (to - from) * Lerp(FromFloat, ToFloat, e));
+                }
+            } else if (FloatCallback) {
                 FloatCallback(Lerp(FromFloat, ToFloat, e));
                 stepObject = nullptr;  // the receiver may have destroyed it
             }

@@ -14,6 +14,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "src/tween/UIEase.h"
 
 namespace zorvan {
@@ -43,6 +44,13 @@ enum class UIAnimationType : int32_t {
 
 enum class UILoopType : int32_t { Restart = 0, Yoyo = 1 };
 
+// Where a Float tween's value goes: its receiver, or straight into an engine property of
+// its target. Built-in properties skip the call through a receiver on the per-frame path.
+enum class UIValueSink : uint8_t {
+    Receiver = 0,
+    AnchoredPosition = 1,  // RectTarget's anchored position = lerp(FromVector, ToVector, value)
+};
+
 class alignas(64) UIAnimation {
 public:
     using Vector3 = engine::Vector3;
@@ -60,6 +68,7 @@ public:
     UIAnimationType Type = UIAnimationType::Delay;
     UIEase Ease = UIEase::Linear;
     UILoopType LoopType = UILoopType::Restart;
+    UIValueSink Sink = UIValueSink::Receiver;
     int32_t Id = 0;
     float Duration = 0;
     float DurationInverse = 0;
@@ -77,6 +86,7 @@ public:
     std::function<void(float)> FloatCallback;
     std::function<void()> UpdateCallback;
 
+    engine::Ref<engine::RectTransform> RectTarget;  // for the AnchoredPosition sink
     engine::Ref<engine::Image> ImageTarget;
     engine::Ref<engine::Graphic> GraphicTarget;
     engine::Ref<engine::CanvasGroup> CanvasGroupTarget;
@@ -127,7 +137,12 @@ private:
     bool CustomTimelineStep(float dt);
     bool LoopBoundaryStep();
     void RunStartCallback();
-    void Run(std::function<void()>& slot);
+    // Most slots are empty: that test stays inline on the per-frame path.
+    void Run(std::function<void()>& slot) {
+        stepObject = nullptr;  // callbacks may destroy it
+        if (slot) RunSet(slot);
+    }
+    void RunSet(std::function<void()>& slot);
     bool RunTimeline(float elapsed);
     // The validity test, handing out the live object it found.
     bool FindTarget(engine::Object*& found) const;

@@ -48,7 +48,9 @@ inline float InOutFlashCurve(float t) {
     return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
 }
 
-inline float EvaluateCurve(UIEase ease, float t) {
+// Always inlined: a call to an inline function of a shared library goes through its
+// procedure table, which costs more here than the curve.
+[[gnu::always_inline]] inline float EvaluateCurve(UIEase ease, float t) {
     // NaN fails both comparisons of the first test, so it lands on 0 as well.
     if (!(t > 0.f)) return 0.f;
     if (t >= 1.f) return 1.f;

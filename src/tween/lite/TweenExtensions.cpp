@@ -1,7 +1,6 @@
 #include "src/tween/lite/TweenExtensions.h"
 
 #include "src/tween/TimeValues.h"
-#include "src/tween/TweenTargets.h"
 #include "src/tween/UIAnimationExtensions.h"
 #include "src/tween/UIAnimationManager.h"
 
@@ -44,20 +43,10 @@ Tweener TweenAnchorPos(engine::RectTransform* target, engine::Vector2 endValue, 
     r->ToFloat = 1;
     r->Duration = NormalizeCustomDuration(duration);
     r->Owner = target;
-    // Start and end ride in the record's vector fields (unused by a value tween), so the
-    // receiver holds only two words and fits in the callback without an allocation.
-    const engine::Vector2 start = target->AnchoredPosition();
-    r->FromVector = start;
+    r->Sink = UIValueSink::AnchoredPosition;
+    r->RectTarget = target;
+    r->FromVector = target->AnchoredPosition();
     r->ToVector = endValue;
-    // The rect node is the owner, so the step's validity check has already found it.
-    r->FloatCallback = [record = r.get(), id = target->Id()](float p) {
-        engine::Object* live = record->LiveValidityTarget();
-        auto* rt = live && live->Id() == id ? static_cast<engine::RectTransform*>(live)
-                                            : TweenTargets::Resolve<engine::RectTransform>(id);
-        if (!rt) return;
-        engine::Vector2 from(record->FromVector), to(record->ToVector);
-        rt->SetAnchoredPosition(from + (to - from) * p);
-    };
     return Tweener(UIAnimationManager::Play(std::move(r)));
 }
 
