@@ -21,6 +21,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Application.h"
 #include "engine/controls/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "src/hotupdate/BootProgress.h"
 #include "src/hotupdate/BootScenes.h"
@@ -158,6 +159,14 @@ bool GameRootPresent() {
     return false;
 }
 
+// What the boot screen shows right now: its bar's fill and its status line.
+BootProgressView ScreenOf(HotUpdate& driver) {
+    BootProgressView view;
+    if (engine::Image* image = driver.progressImage.Get()) view.Fill = image->FillAmount();
+    if (engine::Text* text = driver.speedText.Get()) view.Text = text->GetText();
+    return view;
+}
+
 std::string DialogMessage(engine::Node& dialog) {
     if (engine::Node* message = dialog.Find("txtMessage"))
         if (auto* text = message->GetComponent<engine::Text>()) return text->GetText();
@@ -200,7 +209,8 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
             player.Frame();
             const auto now = std::chrono::steady_clock::now();
             HotUpdate* driver = FindBootDriver();
-            if (gameFrames < 0) line.Draw(CurrentBootProgress());  // until the game runs, also its last state
+            if (driver) line.Draw(ScreenOf(*driver));
+            else if (gameFrames < 0) line.Draw(CurrentBootProgress());  // the screen's last state, drawn as it left
 
             std::string lastError, fatal;
             int errors = 0;
