@@ -77,6 +77,25 @@ UIAnimationHandle GraphicColorTween(engine::Graphic* target, UIAnimationType typ
     return UIAnimationManager::Play(std::move(r));
 }
 
+bool Finite(Color c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a); }
+
+// Adds the change since the previous step to the target's current colour.
+template <typename Target>
+UIAnimationHandle BlendableColorTween(Target* target, Color blendColor, float duration) {
+    if (!target) return {};
+    const Color start = target->GetColor();
+    const Color end = start + blendColor;
+    if (!Finite(end)) return {};
+    auto receiver = [id = target->Id(), start, end, last = start](float p) mutable {
+        auto* t = TweenTargets::Resolve<Target>(id);
+        if (!t) return;
+        Color tweened = Color::LerpUnclamped(start, end, p);
+        t->SetColor(t->GetColor() + (tweened - last));
+        last = tweened;
+    };
+    return UIValueTo(0, 1, duration, std::move(receiver), target);
+}
+
 }  // namespace
 
 Vector3 LocalSource(const engine::Node& target) { return target.LocalPosition(); }
@@ -202,19 +221,22 @@ UIAnimationHandle UIColorTo(engine::Graphic* target, Color endColor, float durat
     return GraphicColorTween(target, UIAnimationType::Color, endColor, duration);
 }
 
-UIAnimationHandle UIBlendableColorTo(engine::Graphic* target, Color blendColor, float duration) {
-    if (!target) return {};
+UIAnimationHandle UIColorTo(engine::SpriteRenderer* target, Color endColor, float duration) {
+    // The end colour rides in the receiver, where the runtime's finiteness check cannot see it.
+    if (!target || !Finite(endColor)) return {};
     const Color start = target->GetColor();
-    const Color end = start + blendColor;
-    if (!std::isfinite(end.r) || !std::isfinite(end.g) || !std::isfinite(end.b) || !std::isfinite(end.a)) return {};
-    auto receiver = [id = target->Id(), start, end, last = start](float p) mutable {
-        auto* g = TweenTargets::Resolve<engine::Graphic>(id);
-        if (!g) return;
-        Color tweened = Color::LerpUnclamped(start, end, p);
-        g->SetColor(g->GetColor() + (tweened - last));
-        last = tweened;
+    auto receiver = [id = target->Id(), start, endColor](float p) {
+        if (auto* r = TweenTargets::Resolve<engine::SpriteRenderer>(id)) r->SetColor(Color::LerpUnclamped(start, endColor, p));
     };
     return UIValueTo(0, 1, duration, std::move(receiver), target);
+}
+
+UIAnimationHandle UIBlendableColorTo(engine::Graphic* target, Color blendColor, float duration) {
+    return BlendableColorTween(target, blendColor, duration);
+}
+
+UIAnimationHandle UIBlendableColorTo(engine::SpriteRenderer* target, Color blendColor, float duration) {
+    return BlendableColorTween(target, blendColor, duration);
 }
 
 UIAnimationHandle UIVerticalNormalizedPos(engine::ScrollRect* target, float endValue, float duration) {

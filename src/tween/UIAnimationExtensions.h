@@ -10,6 +10,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Node.h"
 #include "engine/core/Vector.h"
+#include "engine/render2d/SpriteRenderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -50,6 +51,9 @@ UIAnimationHandle UIColorTo(engine::Graphic* target, Color endColor, float durat
 // Adds only the change since its previous step, so several blends on one target and other
 // changes to its colour add up instead of overwriting each other.
 UIAnimationHandle UIBlendableColorTo(engine::Graphic* target, Color blendColor, float duration);
+// A value tween owned by the renderer: its destruction ends the tween.
+UIAnimationHandle UIColorTo(engine::SpriteRenderer* target, Color endColor, float duration);
+UIAnimationHandle UIBlendableColorTo(engine::SpriteRenderer* target, Color blendColor, float duration);
 UIAnimationHandle UIVerticalNormalizedPos(engine::ScrollRect* target, float endValue, float duration);
 UIAnimationHandle UIValueTo(float from, float to, float duration, std::function<void(float)> setter);
 // A destroyed owner ends the tween.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
+
 #include "engine/core/Instantiate.h"
 #include "engine/core/Node.h"
 #include "engine/ui/RectTransform.h"
@@ -167,4 +170,45 @@ TEST_F(RectTransformTest, ParentRectangleIsFollowedAcrossChanges) {
     replacement->SetSizeDelta({50, 50});
     EXPECT_EQ(child->ParentRect(), replacement);
     EXPECT_EQ(child->GetRect().width, 60);
+}
+
+TEST_F(RectTransformTest, AnchoredWritesFollowParentChanges) {
+    RectTransform* parent = Make("parent", nullptr, {100, 100});
+    RectTransform* child = Make("child", parent->GetNode(), {10, 10});
+    child->SetAnchorMin({1, 1});
+    child->SetAnchorMax({1, 1});
+    child->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(55, 55, 0));
+
+    // Each change of what the anchor reference depends on is seen by the next write.
+    parent->SetSizeDelta({200, 100});
+    child->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(105, 55, 0));
+    parent->SetPivot({0, 0});
+    child->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(205, 105, 0));
+    child->SetAnchorMin({0, 0});
+    child->SetAnchorMax({0, 0});
+    child->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(5, 5, 0));
+    child->GetNode()->SetParent(nullptr, false);
+    child->SetAnchoredPosition({5, 5});
+    EXPECT_EQ(child->GetNode()->LocalPosition(), Vector3(5, 5, 0));
+
+    // A stretched parent under a node without a rectangle: a rectangle added there later
+    // changes the parent's size without telling anyone, and the child still sees it.
+    Node* top = Node::Create("top");
+    RectTransform* stretched = Make("stretched", top, {0, 0});
+    stretched->SetAnchorMin({0, 0});
+    stretched->SetAnchorMax({1, 1});
+    RectTransform* leaf = Make("leaf", stretched->GetNode(), {10, 10});
+    leaf->SetAnchorMin({1, 1});
+    leaf->SetAnchorMax({1, 1});
+    leaf->SetAnchoredPosition({0, 0});
+    EXPECT_EQ(leaf->GetNode()->LocalPosition(), Vector3(0, 0, 0));
+    top->AddComponent<RectTransform>()->SetSizeDelta({40, 40});
+    leaf->SetAnchoredPosition({0, 0});
+    EXPECT_EQ(leaf->GetNode()->LocalPosition(), Vector3(20, 20, 0));
+    EXPECT_EQ(leaf->AnchoredPosition(), Vector2(0, 0));
+    EXPECT_THROW(leaf->SetAnchoredPosition({NAN, 0}), std::invalid_argument);
 }

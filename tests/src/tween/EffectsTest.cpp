@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/render2d/SpriteRenderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
@@ -31,8 +32,10 @@ TEST_F(EffectsTest, MissingTargetsGiveTheInvalidHandle) {
     EXPECT_EQ(UIShake(none, 1, 1).id, 0);
     EXPECT_EQ(UIFillTo(nullptr, 1, 1).id, 0);
     EXPECT_EQ(UIFadeTo(static_cast<engine::CanvasGroup*>(nullptr), 1, 1).id, 0);
-    EXPECT_EQ(UIColorTo(nullptr, Color::White(), 1).id, 0);
-    EXPECT_EQ(UIBlendableColorTo(nullptr, Color::White(), 1).id, 0);
+    EXPECT_EQ(UIColorTo(static_cast<engine::Graphic*>(nullptr), Color::White(), 1).id, 0);
+    EXPECT_EQ(UIColorTo(static_cast<engine::SpriteRenderer*>(nullptr), Color::White(), 1).id, 0);
+    EXPECT_EQ(UIBlendableColorTo(static_cast<engine::SpriteRenderer*>(nullptr), Color::White(), 1).id, 0);
+    EXPECT_EQ(UIBlendableColorTo(static_cast<engine::Graphic*>(nullptr), Color::White(), 1).id, 0);
     EXPECT_EQ(UIVerticalNormalizedPos(nullptr, 1, 1).id, 0);
     EXPECT_EQ(UIValueTo(0, 1, 1, nullptr).id, 0);
     EXPECT_EQ(UIAnimationFx::MoveX(none, 1, 1).id, 0);
@@ -186,4 +189,43 @@ TEST_F(EffectsTest, WorldAndLocalMovesAndRotations) {
     EXPECT_EQ(node->LocalScale(), Vector3(3, 3, 3));
     EXPECT_EQ(canvas->LocalPosition().z, 5.f);
     EXPECT_NEAR(node->EulerAngles().z, 45, 1e-3f);
+}
+
+TEST_F(EffectsTest, SpriteRendererColourTweens) {
+    auto* renderer = MakeNode("sprite")->AddComponent<engine::SpriteRenderer>();
+    renderer->SetColor({1, 1, 1, 0.5f});
+    int completions = 0;
+    UIColorTo(renderer, {0, 0.5f, 1, 1}, 1).OnComplete([&] { ++completions; });
+    Tick(0.5f);
+    EXPECT_EQ(renderer->GetColor(), Color(0.5f, 0.75f, 1, 0.75f));
+    Tick(0.5f);
+    EXPECT_EQ(renderer->GetColor(), Color(0, 0.5f, 1, 1));
+    EXPECT_EQ(completions, 1);
+
+    // Blends on a renderer add up like those on a graphic.
+    renderer->SetColor(Color::White());
+    UIBlendableColorTo(renderer, {-0.5f, 0, 0, 0}, 1);
+    UIBlendableColorTo(renderer, {-0.5f, 0, 0, 0}, 1);
+    Tick(1.f);
+    EXPECT_NEAR(renderer->GetColor().r, 0.f, 1e-5f);
+    EXPECT_EQ(UIColorTo(renderer, {NAN, 0, 0, 1}, 1).id, 0);
+}
+
+TEST_F(EffectsTest, DestroyedSpriteRendererEndsItsTweenSilently) {
+    auto* renderer = MakeNode("sprite")->AddComponent<engine::SpriteRenderer>();
+    int completions = 0;
+    UIAnimationHandle h = UIColorTo(renderer, {0, 0, 0, 0}, 1).OnComplete([&] { ++completions; });
+    UIAnimationHandle blend = UIBlendableColorTo(renderer, {-1, 0, 0, 0}, 1);
+    Tick(0.25f);
+    engine::DestroyImmediate(renderer);
+    Tick(0.25f);
+    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(blend.IsActive());
+    EXPECT_EQ(completions, 0);
+
+    // Kill by component reaches the renderer's tweens through their owner.
+    auto* other = MakeNode("sprite")->AddComponent<engine::SpriteRenderer>();
+    UIAnimationHandle k = UIColorTo(other, {0, 0, 0, 0}, 1);
+    UIKill(other);
+    EXPECT_FALSE(k.IsActive());
 }
