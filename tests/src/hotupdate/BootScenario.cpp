@@ -67,8 +67,8 @@ BootScenario::BootScenario(fs::path folder)
 BootScenario::~BootScenario() { TearDown(); }
 
 void BootScenario::TearDown() {
+    player.reset();  // its tasks go first: they use the orchestrator
     update.reset();
-    player.reset();
     engine::Prefs::CloseDefault();
     HUResources::Reset();
     AssetBundleUpdate::ResetStatics();
@@ -87,8 +87,8 @@ void BootScenario::Publish(const tools::ContentSource& content, int version, con
 }
 
 void BootScenario::NewStart(bool bootScenes) {
+    player.reset();  // its tasks go first: they use the orchestrator
     update.reset();
-    player.reset();
     HUResources::Reset();
     AssetBundleUpdate::ResetStatics();
     HotUpdate::ResetStatics();

@@ -43,8 +43,16 @@ tools::ServerOptions Options(const std::filesystem::path& root, uint16_t port = 
 }
 
 std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto bytes = ReadBytes(p);
+    return {bytes.begin(), bytes.end()};
+}
+
+UpdateManifestPtr ReadManifest(const std::filesystem::path& folder) {
+    UpdateManifestPtr manifest;
+    std::string error;
+    EXPECT_TRUE(AssetBundleUpdate::TryDeserializeManifest(ReadFile(folder / "UpdateManifest.txt"), manifest, error))
+        << error;
+    return manifest;
 }
 
 class Scenario : public BootScenario {
@@ -284,9 +292,7 @@ TEST_F(Scenario, FatalErrorStopsTheRunWithoutCompletion) {
     WritePackaged(content, 1);
     // The packaged manifest lost a_p, which b_p depends on in the build's manifest.
     const auto path = Packaged() / "UpdateManifest.txt";
-    UpdateManifestPtr local;
-    std::string error;
-    ASSERT_TRUE(AssetBundleUpdate::TryDeserializeManifest(ReadFile(path), local, error));
+    auto local = ReadManifest(Packaged());
     local->Items->Remove("a_p");
     std::ofstream(path, std::ios::trunc) << UpdateManifestJson::Write(*local);
     Publish(content, 0, server.Root());  // older than the packaged release: local route
@@ -366,6 +372,66 @@ TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
         EXPECT_GE(s, 0);
         EXPECT_LE(s, static_cast<int64_t>(rate * 4));
     }
+}
+
+TEST_F(Scenario, SharedDependencyLoadsOnceWhileTheSecondJobWaits) {
+    tools::ContentSource content;
+    for (const char* name : {"a_p", "b_p", "z_p"}) content.PutAsset(std::string(name) + "/x.txt", {'x'});
+    content.FindBundle("a_p")->Dependencies = {"z_p"};
+    content.FindBundle("b_p")->Dependencies = {"z_p"};
+    WritePackaged(content, 1);
+    Publish(content, 1, server.Root());
+    const RunOutcome run = Run(Url());
+    ASSERT_TRUE(run.completed);
+    const auto trace = RunTrace(1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "资源包请求 name=z_p attempt=1 mode=local-no-hash size=" +
+                                                         std::to_string(std::filesystem::file_size(Packaged() / "AssetBundles/z_p")) +
+                                                         " hash=" + ReadManifest(Packaged())->Items->Get("z_p")->Hash),
+              1);
+    EXPECT_THAT(trace, Contains("等待资源包 name=z_p reason=load-in-flight"));
+    EXPECT_THAT(trace, Contains("跳过包 name=z_p reason=in-memory-already-loaded"));
+    EXPECT_EQ(HUResources::Backup().size(), 3u);
+}
+
+TEST_F(Scenario, ThreeFailedDownloadsThenTheFourthIsRegistered) {
+    const auto r1 = SampleContent();
+    WritePackaged(r1, 1);
+    Publish(Changed(r1, {"d_p"}), 2, server.Root());
+    auto failing = Rule(Android + "/AssetBundles/d_p");
+    failing.status = 500;
+    server.SetFaults({failing});
+    int waits = 0;
+    auto confirm = [&] {
+        if (++waits == 3) server.SetFaults({});
+        return true;
+    };
+    const RunOutcome run = Run(Url(), confirm);
+    ASSERT_TRUE(run.completed);
+    ASSERT_EQ(run.errors.size(), 3u);
+    for (const auto& e : run.errors) EXPECT_TRUE(e.starts_with("资源 d_p 下载失败：")) << e;
+    EXPECT_THAT(BundleRequests(), ElementsAre("d_p", "d_p", "d_p", "d_p"));
+    EXPECT_EQ(Text("d_p/data.txt"), "content of d_p v2");
+}
+
+TEST_F(Scenario, FatalErrorEndsALoadThatKeepsFailing) {
+    // b_p's packaged file is damaged and the server refuses it, so its load would retry
+    // forever; c_p needs a bundle the packaged manifest lacks, which is fatal.
+    tools::ContentSource content;
+    for (const char* name : {"a_p", "b_p", "c_p"}) content.PutAsset(std::string(name) + "/x.txt", {'x'});
+    content.FindBundle("c_p")->Dependencies = {"a_p"};
+    WritePackaged(content, 1);
+    auto local = ReadManifest(Packaged());
+    local->Items->Remove("a_p");
+    std::ofstream(Packaged() / "UpdateManifest.txt", std::ios::trunc) << UpdateManifestJson::Write(*local);
+    std::ofstream(Packaged() / "AssetBundles" / "b_p", std::ios::trunc) << "damaged";
+    Publish(content, 0, server.Root());
+    auto refused = Rule(Android + "/AssetBundles/b_p");
+    refused.status = 503;
+    server.SetFaults({refused});
+    const RunOutcome run = Run(Url(), nullptr, 10);
+    EXPECT_TRUE(run.ended) << "the run must not wait on a load that retries forever";
+    EXPECT_FALSE(run.completed);
+    EXPECT_THAT(run.errors, Contains("资源包 c_p 的依赖 a_p 不存在于本地清单中。"));
 }
 
 class NginxScenario : public BootScenario {
