@@ -13,6 +13,10 @@
 // `co_yield value` costs one frame; the value is ignored. A timed wait always lasts at least
 // until the next frame.
 //
+// GCC 12: a capturing lambda written inside a co_await expression is destroyed twice; name the
+// lambda (or the awaitable) in a statement of its own before awaiting it. A named Task is
+// awaited as `co_await std::move(task)`: GCC copies an awaited lvalue, and a Task is not copyable.
+//
 // A task started on a component stops when the component is destroyed or its node leaves
 // the active hierarchy (merely disabling the component does not stop it). Stopping destroys
 // the coroutine frames, so the destructors of their locals run. An exception that escapes a

@@ -124,7 +124,8 @@ Task Child(std::vector<std::string>& log, int frames, bool fail) {
 }
 
 Task Parent(std::vector<std::string>& log, int frames, bool fail) {
-    co_await Child(log, frames, fail);
+    Task child = Child(log, frames, fail);  // a named task is awaited through std::move
+    co_await std::move(child);
     log.push_back("parent resumed " + std::to_string(Time::FrameCount()));
     co_await Task{};  // an empty task completes at once
     log.push_back("after empty");
