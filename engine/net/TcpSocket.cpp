@@ -1,6 +1,9 @@
 #include "engine/net/TcpSocket.h"
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -38,6 +41,8 @@ struct TcpSocket::Impl {
     bool writable = false;  // the connect completed and Close has not begun
     bool writing = false;   // a write is in flight or about to start
     bool writeFailed = false;
+    bool headStarted = false;  // pending.front() is the tail of a buffer partly sent already
+    int descriptor = -1;       // the socket's handle while writable, for writes from other threads
     WriteErrorHandler onWriteError;
 
     // Socket thread only.
@@ -52,6 +57,7 @@ struct TcpSocket::Impl {
 
     void DoConnect(const std::string& host, int port, std::chrono::milliseconds timeout, ConnectHandler done);
     void Connected(const std::error_code& error, const ConnectHandler& done);
+    bool SendNow(std::vector<uint8_t>& bytes);
     void StartWrite();
     void Written(const std::error_code& error);
     void BeginClose(std::vector<uint8_t> bytes, std::chrono::milliseconds timeout);
@@ -107,15 +113,30 @@ void TcpSocket::Impl::Connected(const std::error_code& error, const ConnectHandl
         return;
     }
     connected = true;
-    done("");
     bool start = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        if (closed) return;
         writable = true;
+        descriptor = socket.native_handle();
         if (!pending.empty() && !writing) start = writing = true;
     }
+    // What was queued before goes first; writes from the handler follow it.
     if (start) StartWrite();
+    done("");
+}
+
+// Under the lock, with nothing queued or in flight. True when every byte went; otherwise
+// `bytes` keeps the rest, and a failure shows on the queued write that follows.
+bool TcpSocket::Impl::SendNow(std::vector<uint8_t>& bytes) {
+    ssize_t sent = 0;
+    do {
+        sent = ::send(descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent <= 0) return false;
+    if (static_cast<size_t>(sent) == bytes.size()) return true;
+    bytes.erase(bytes.begin(), bytes.begin() + sent);
+    headStarted = true;
+    return false;
 }
 
 void TcpSocket::Impl::StartWrite() {
@@ -126,6 +147,7 @@ void TcpSocket::Impl::StartWrite() {
             return;
         }
         std::swap(pending, inFlight);
+        headStarted = false;
     }
     gather.clear();
     for (const auto& bytes : inFlight) gather.push_back(asio::buffer(bytes));
@@ -159,11 +181,15 @@ void TcpSocket::Impl::BeginClose(std::vector<uint8_t> bytes, std::chrono::millis
     resolver.cancel();
     timer.cancel();
     const bool writeInFlight = !inFlight.empty();
+    std::vector<uint8_t> unfinished;
     bool failed = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
+        if (headStarted) unfinished = std::move(pending.front());
+        headStarted = false;
         pending.clear();
         writable = false;
+        descriptor = -1;
         failed = writeFailed;
         onWriteError = nullptr;
     }
@@ -174,7 +200,10 @@ void TcpSocket::Impl::BeginClose(std::vector<uint8_t> bytes, std::chrono::millis
         if (!error) FinishClose();
     });
     // Bytes already on their way finish first, so the farewell never lands inside a frame.
-    if (!writeInFlight) SendFarewell();
+    if (writeInFlight) return;
+    if (unfinished.empty()) return SendFarewell();
+    inFlight.push_back(std::move(unfinished));
+    asio::async_write(socket, asio::buffer(inFlight.front()), [this](const std::error_code& error, size_t) { Written(error); });
 }
 
 void TcpSocket::Impl::SendFarewell() {
@@ -220,6 +249,9 @@ void TcpSocket::Write(std::vector<uint8_t> bytes) {
     {
         std::lock_guard<std::mutex> guard(s.mutex);
         if (s.closed || s.writeFailed) return;
+        // Nothing queued and nothing in flight: send from this thread, saving the hop to the
+        // socket's thread; whatever the kernel does not take at once goes the queued way.
+        if (s.writable && !s.writing && s.SendNow(bytes)) return;
         s.pending.push_back(std::move(bytes));
         if (!s.writable || s.writing) return;
         s.writing = true;

@@ -193,6 +193,44 @@ TEST(TcpSocket, CloseSendsTheFarewellAfterQueuedBytesAndEndsItsThread) {
     EXPECT_EQ(Bytes(got.end() - 8, got.end()), (Bytes{4, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A buffer larger than the kernel takes at once leaves partly from the writer's thread; the
+// rest must still go whole, before later writes and before a farewell, also when the close
+// comes from the socket's own thread before the rest was handed on.
+TEST(TcpSocket, BufferPartlySentAtOnceStaysWholeAndInOrder) {
+    constexpr size_t Big = 8u << 20;
+    const Bytes farewell{4, 0, 0, 0, 0, 0, 0, 0};
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce ? "closed from the connect handler" : "written out");
+        TcpTestServer server(TcpTestServer::Mode::Sink);
+        {
+            TcpSocket socket;
+            std::promise<void> connected;
+            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e) {
+                EXPECT_EQ(e, "");
+                socket.Write(Bytes(Big, 0x22));
+                socket.Write(Bytes(10, 0x33));
+                if (closeAtOnce) socket.Close(farewell, 5000ms);
+                connected.set_value();
+            });
+            ASSERT_EQ(connected.get_future().wait_for(5s), std::future_status::ready);
+            if (!closeAtOnce) {
+                ASSERT_TRUE(server.Received.WaitBytes(Big + 10, 10s));
+                socket.Close(farewell, 5000ms);
+            }
+        }
+        ASSERT_TRUE(server.Received.WaitEnded(10s));
+        const Bytes got = server.Received.Bytes();
+        ASSERT_GE(got.size(), Big + farewell.size());
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + Big), Bytes(Big, 0x22));
+        EXPECT_EQ(Bytes(got.end() - 8, got.end()), farewell);
+        // The small write may be dropped by the close, never cut.
+        const Bytes middle(got.begin() + Big, got.end() - 8);
+        if (!closeAtOnce || !middle.empty()) {
+            EXPECT_EQ(middle, Bytes(10, 0x33));
+        }
+    }
+}
+
 TEST(TcpSocket, NoHandlerRunsAfterClose) {
     TcpTestServer server(TcpTestServer::Mode::Sink);
     std::atomic<int> calls{0};
