@@ -1,5 +1,6 @@
 // The clients on loopback against the demo server: TcpNet round trips beside a bare asio echo
-// pair, and a stream of 1 KiB messages over KCP through a lossy relay beside TcpNet.
+// pair, and a stream of 1 KiB messages over KCP through a lossy relay beside TcpNet through
+// the TCP relay.
 #include <benchmark/benchmark.h>
 
 #include <asio.hpp>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "demo/server/GameServer.h"
+#include "demo/server/TcpRelay.h"
 #include "demo/server/UdpRelay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -111,6 +113,24 @@ void BM_AsioEchoPair(benchmark::State& state) {
 }
 BENCHMARK(BM_AsioEchoPair)->UseRealTime();
 
+// The same blocking client against the demo server: what the server adds, apart from TcpNet.
+void BM_AsioClientGameServer(benchmark::State& state) {
+    using asio::ip::tcp;
+    Stage stage;
+    asio::io_context io;
+    tcp::socket client(io);
+    client.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), stage.server->TcpPort()));
+    client.set_option(tcp::no_delay(true));
+    const Bytes frame = FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, Bytes(32, 'r'), &Keys());
+    Bytes reply(frame.size());
+    for (auto _ : state) {
+        asio::write(client, asio::buffer(frame));
+        asio::read(client, asio::buffer(reply));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AsioClientGameServer)->UseRealTime();
+
 // A stream of 1 KiB echo messages with a bounded number in flight: throughput and the 99th
 // percentile of the round trip.
 template <typename Client, typename Encode>
@@ -182,16 +202,26 @@ void BM_KcpStreamThroughRelay(benchmark::State& state) {
 }
 BENCHMARK(BM_KcpStreamThroughRelay)->Arg(0)->Arg(5)->Arg(20)->Iterations(1)->UseManualTime();
 
+// Arg 1: through the TCP relay, the same path the KCP stream takes (no loss, no delay).
 void BM_TcpNetStream(benchmark::State& state) {
     Stage stage;
+    std::unique_ptr<demo::TcpRelay> relay;
+    uint16_t port = stage.server->TcpPort();
+    if (state.range(0) == 1) {
+        demo::TcpRelayOptions link;
+        link.TargetPort = port;
+        relay = std::make_unique<demo::TcpRelay>(link);
+        relay->Start();
+        port = relay->Port();
+    }
     bool connected = false;
-    TcpClient client{TcpNet::NewInstance("127.0.0.1", stage.server->TcpPort(), stage.host, [&] { connected = true; })};
+    TcpClient client{TcpNet::NewInstance("127.0.0.1", port, stage.host, [&] { connected = true; })};
     if (!stage.PumpUntil([&] { return connected; })) state.SkipWithError("no connection");
     Stream(state, stage, client,
            [](const Bytes& m) { return FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, m, &Keys()); });
     client.net->CloseAll();
 }
-BENCHMARK(BM_TcpNetStream)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TcpNetStream)->ArgName("relayed")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime();
 
 }  // namespace
 }  // namespace zorvan

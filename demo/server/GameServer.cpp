@@ -277,6 +277,9 @@ void GameServer::Impl::Broadcast(int32_t id, const Bytes& data) {
 void GameServer::Impl::Accept() {
     acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
         if (ec) return;  // closed
+        // Replies are small and answer at once: no coalescing delay.
+        asio::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto client = std::make_shared<TcpClient>(*this, std::move(socket));
         tcpClients.insert(client);
         UpdateStats([&](GameServerStats& s) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "demo/server/RelayDelay.h"
+
 namespace zorvan::demo {
 
 namespace {
@@ -45,12 +47,6 @@ struct UdpRelay::Impl {
         return std::uniform_real_distribution<double>(0, 1)(random) < chance;
     }
 
-    std::chrono::milliseconds Delay() {
-        if (options.MaxDelay <= options.MinDelay) return options.MinDelay;
-        return std::chrono::milliseconds(std::uniform_int_distribution<long>(
-            options.MinDelay.count(), options.MaxDelay.count())(random));
-    }
-
     // Sends through `socket` to `to` after the datagram's delay, unless it is lost.
     void Forward(udp::socket& socket, const udp::endpoint& to, const uint8_t* data, size_t n) {
         if (Drop()) {
@@ -59,7 +55,7 @@ struct UdpRelay::Impl {
         }
         forwarded.fetch_add(1);
         auto bytes = std::make_shared<std::vector<uint8_t>>(data, data + n);
-        const auto delay = Delay();
+        const auto delay = PickDelay(options.MinDelay, options.MaxDelay, random);
         if (delay.count() == 0) {
             asio::error_code ignored;
             socket.send_to(asio::buffer(*bytes), to, 0, ignored);
