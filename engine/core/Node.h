@@ -126,13 +126,14 @@ private:
     std::unique_ptr<Node> Release(Node* child);
     std::vector<std::unique_ptr<Node>>& Siblings();
 
+    // The parent and the local pose first: transform walks touch one cache line per node.
     Node* parent = nullptr;
-    Scene* scene = nullptr;  // set on roots only
-    std::vector<std::unique_ptr<Node>> children;
-    std::vector<std::unique_ptr<Component>> components;
     Vector3 localPosition;
     Quaternion localRotation = Quaternion::Identity();
     Vector3 localScale{1, 1, 1};
+    Scene* scene = nullptr;  // set on roots only
+    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::unique_ptr<Component>> components;
     bool activeSelf = true;
     bool destroying = false;
     int layer = 0;

@@ -8,8 +8,8 @@ Object::Object() { Register({}); }
 Object::Object(std::string n) { Register(std::move(n)); }
 Object::Object(const Object& other) : hideFlags(other.hideFlags) { Register(other.Name()); }
 
-const std::string& Object::Name() const { return detail::objects.slots[id.index].name; }
-void Object::SetName(std::string value) { detail::objects.slots[id.index].name = std::move(value); }
+const std::string& Object::Name() const { return detail::objects.names[id.index]; }
+void Object::SetName(std::string value) { detail::objects.names[id.index] = std::move(value); }
 
 void Object::Register(std::string name) {
     detail::ObjectTable& r = detail::objects;
@@ -20,9 +20,10 @@ void Object::Register(std::string name) {
     } else {
         index = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
+        r.names.emplace_back();
     }
     r.slots[index].object = this;
-    r.slots[index].name = std::move(name);
+    r.names[index] = std::move(name);
     id = ObjectId{index, r.slots[index].generation};
     instanceId = r.nextInstanceId++;
     ++r.live;
@@ -32,7 +33,7 @@ Object::~Object() {
     detail::ObjectTable& r = detail::objects;
     detail::ObjectSlot& slot = r.slots[id.index];
     slot.object = nullptr;
-    slot.name = std::string();
+    r.names[id.index] = std::string();
     ++slot.generation;
     r.free.push_back(id.index);
     --r.live;

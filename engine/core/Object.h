@@ -33,13 +33,14 @@ struct ObjectId {
 class Object;
 
 namespace detail {
+// 16 bytes: liveness checks of neighbouring objects share cache lines.
 struct ObjectSlot {
     Object* object = nullptr;
     uint32_t generation = 1;
-    std::string name;  // beside the slot: objects stay small
 };
 struct ObjectTable {
     std::vector<ObjectSlot> slots{1};  // slot 0 stays empty
+    std::vector<std::string> names{1};  // by slot: objects stay small
     std::vector<uint32_t> free;
     size_t live = 0;
     int nextInstanceId = 1;
