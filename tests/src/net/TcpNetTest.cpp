@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "demo/server/TcpRelay.h"
 #include "engine/runtime/Application.h"
 #include "src/net/FrameWriter.h"
 #include "tests/src/net/FrameTestSupport.h"
@@ -300,6 +301,34 @@ TEST_F(TcpNetTest, PlainPayloadsWhenEncryptionIsOff) {
     EXPECT_EQ(echoes[0], "clear text");
     client->CloseAll();
     client.reset();
+}
+
+// The relay holds every chunk back for its own random time; the stream must still arrive whole
+// and in order, and a server that goes ends the client's connection through the relay.
+TEST_F(TcpNetTest, ThroughTheDelayingRelayOrderIsKeptAndTheEndPassesOn) {
+    demo::TcpRelayOptions link;
+    link.TargetPort = server->TcpPort();
+    link.MinDelay = 1ms;
+    link.MaxDelay = 15ms;
+    demo::TcpRelay relay(link);
+    relay.Start();
+    Connect(relay.Port());
+    auto& echoes = Record(demo::DemoMessage::Echo);
+    ASSERT_TRUE(WaitConnected());
+    constexpr int Messages = 60;
+    for (int i = 0; i < Messages; ++i) {
+        Send(demo::DemoMessage::Echo, "m" + std::to_string(i) + std::string(static_cast<size_t>(i) * 97, 'x'));
+        if (i % 7 == 0) PumpFor(2ms);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return echoes.size() == Messages; }));
+    for (int i = 0; i < Messages; ++i)
+        EXPECT_EQ(echoes[static_cast<size_t>(i)], "m" + std::to_string(i) + std::string(static_cast<size_t>(i) * 97, 'x'));
+    EXPECT_GT(relay.BytesForwarded(), 0u);
+
+    server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return disconnects.size() == 1; }));
+    PumpFor(50ms);
+    EXPECT_EQ(disconnects.size(), 1u);
 }
 
 }  // namespace
