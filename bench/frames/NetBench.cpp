@@ -81,6 +81,22 @@ void BM_TcpNetRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_TcpNetRoundTrip)->UseRealTime();
 
+// A blocking asio client sending the echo frame and reading its reply, one at a time; closes
+// when done.
+void BlockingRoundTrips(benchmark::State& state, const asio::ip::tcp::endpoint& to) {
+    asio::io_context io;
+    asio::ip::tcp::socket client(io);
+    client.connect(to);
+    client.set_option(asio::ip::tcp::no_delay(true));
+    const Bytes frame = FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, Bytes(32, 'r'), &Keys());
+    Bytes reply(frame.size());
+    for (auto _ : state) {
+        asio::write(client, asio::buffer(frame));
+        asio::read(client, asio::buffer(reply));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The floor: a blocking asio client and a one-thread asio echo server, the same frame bytes.
 void BM_AsioEchoPair(benchmark::State& state) {
     using asio::ip::tcp;
@@ -98,17 +114,7 @@ void BM_AsioEchoPair(benchmark::State& state) {
             if (ec) return;
         }
     });
-    tcp::socket client(io);
-    client.connect(acceptor.local_endpoint());
-    client.set_option(tcp::no_delay(true));
-    const Bytes frame = FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, Bytes(32, 'r'), &Keys());
-    Bytes reply(frame.size());
-    for (auto _ : state) {
-        asio::write(client, asio::buffer(frame));
-        asio::read(client, asio::buffer(reply));
-    }
-    state.SetItemsProcessed(state.iterations());
-    client.close();
+    BlockingRoundTrips(state, acceptor.local_endpoint());
     server.join();
 }
 BENCHMARK(BM_AsioEchoPair)->UseRealTime();
@@ -117,17 +123,7 @@ BENCHMARK(BM_AsioEchoPair)->UseRealTime();
 void BM_AsioClientGameServer(benchmark::State& state) {
     using asio::ip::tcp;
     Stage stage;
-    asio::io_context io;
-    tcp::socket client(io);
-    client.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), stage.server->TcpPort()));
-    client.set_option(tcp::no_delay(true));
-    const Bytes frame = FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, Bytes(32, 'r'), &Keys());
-    Bytes reply(frame.size());
-    for (auto _ : state) {
-        asio::write(client, asio::buffer(frame));
-        asio::read(client, asio::buffer(reply));
-    }
-    state.SetItemsProcessed(state.iterations());
+    BlockingRoundTrips(state, tcp::endpoint(asio::ip::make_address("127.0.0.1"), stage.server->TcpPort()));
 }
 BENCHMARK(BM_AsioClientGameServer)->UseRealTime();
 
