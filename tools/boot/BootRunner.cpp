@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "engine/content/AssetBundleManifest.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -47,10 +49,16 @@ std::string FieldOf(const std::string& line, const std::string& key) {
     return line.substr(from, line.find(' ', from) - from);
 }
 
+enum class GameEnd { None, Done, Failed };
+
 // Everything the log says, kept in boot.log and read for the report.
 class LogWatch {
 public:
-    LogWatch(const fs::path& file, bool verbose) : out(file, std::ios::app), verbose(verbose) {
+    LogWatch(const fs::path& file, const BootOptions& options)
+        : out(file, std::ios::app),
+          verbose(options.verbose),
+          doneLine(options.gameDoneLine),
+          failedLine(options.gameFailedLine) {
         previous = Log::SetSink([this](engine::LogLevel level, std::string_view text) { Take(level, text); });
     }
     ~LogWatch() { Log::SetSink(std::move(previous)); }
@@ -63,6 +71,10 @@ public:
     void Read(F&& f) {
         std::lock_guard lock(mutex);
         f(report, lastError, fatal);
+    }
+    GameEnd End() {
+        std::lock_guard lock(mutex);
+        return gameEnd;
     }
 
 private:
@@ -89,18 +101,30 @@ private:
             lastError = line.substr(line.find("-reason:") + 8);
             ++report.errors;
         }
-        if (collectGame && level == engine::LogLevel::Info && !line.starts_with(DiagnosticPrefix))
+        if (!collectGame) return;
+        // The game's last word is shown whatever its level.
+        if (!doneLine.empty() && line.starts_with(doneLine)) {
+            gameEnd = GameEnd::Done;
             report.gameLines.push_back(line);
+        } else if (!failedLine.empty() && line.starts_with(failedLine)) {
+            gameEnd = GameEnd::Failed;
+            report.gameLines.push_back(line);
+        } else if (level == engine::LogLevel::Info && !line.starts_with(DiagnosticPrefix)) {
+            report.gameLines.push_back(line);
+        }
     }
 
     std::ofstream out;
     bool verbose;
+    const std::string doneLine;
+    const std::string failedLine;
     Log::Sink previous;
     std::mutex mutex;
     BootReport report;
     std::string lastError;
     std::string fatal;
     bool collectGame = false;
+    GameEnd gameEnd = GameEnd::None;
 };
 
 // The progress bar and status line as one terminal line.
@@ -179,7 +203,7 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
     fs::create_directories(options.data);
     if (!fs::is_directory(options.packaged))
         throw std::runtime_error("packaged-content folder " + options.packaged.string() + " does not exist");
-    LogWatch watch(options.data / "boot.log", options.verbose);
+    LogWatch watch(options.data / "boot.log", options);
     engine::Application::SetPackagedContentPath(fs::absolute(options.packaged).string());
     engine::Application::SetDataPath(fs::absolute(options.data).string());
     if (!options.appVersion.empty()) engine::Application::SetVersion(options.appVersion);
@@ -205,6 +229,7 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
         auto dialogSince = start;
         int errorsSeen = 0;
         int gameFrames = -1;
+        auto gameSince = start;
         for (;;) {
             player.Frame();
             const auto now = std::chrono::steady_clock::now();
@@ -243,8 +268,26 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
                     dialogShown = false;
                 }
             }
-            if (gameFrames < 0 && GameRootPresent()) gameFrames = 0;
-            if (gameFrames >= 0 && ++gameFrames > FramesAfterGameStart) break;
+            if (gameFrames < 0 && GameRootPresent()) {
+                gameFrames = 0;
+                gameSince = now;
+            }
+            if (gameFrames >= 0) {
+                ++gameFrames;
+                if (options.gameDoneLine.empty()) {
+                    if (gameFrames > FramesAfterGameStart) break;
+                } else if (const GameEnd end = watch.End(); end != GameEnd::None) {
+                    if (end == GameEnd::Failed) {
+                        result.exitCode = 1;
+                        result.gameProblem = "游戏逻辑报告失败";
+                    }
+                    break;
+                } else if (now - gameSince > std::chrono::duration<double>(options.gameSeconds)) {
+                    result.exitCode = 2;
+                    result.gameProblem = fmt::format("游戏逻辑 {0} 秒内没有结束", options.gameSeconds);
+                    break;
+                }
+            }
             if (engine::Application::QuitRequested() || engine::Player::QuitRequested()) {
                 result.exitCode = 1;
                 result.finish = "启动已取消";
@@ -266,8 +309,10 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
     watch.Read([&](const BootReport& r, const std::string&, const std::string&) {
         const int code = result.exitCode;
         const std::string finish = result.finish;
+        std::string gameProblem = std::move(result.gameProblem);
         result = r;
         result.exitCode = code;
+        result.gameProblem = std::move(gameProblem);
         if (!finish.empty() || result.finish.empty()) result.finish = finish.empty() ? "启动未完成" : finish;
     });
     if (result.exitCode == 0 && result.gameLines.empty()) {
@@ -283,6 +328,7 @@ void PrintReport(const BootReport& report, std::ostream& out) {
         if (bundle != engine::ManifestBundleName) out << "  " << bundle << ": " << route << "\n";
     out << "  bytes fetched: " << report.bytesFetched << ", errors shown: " << report.errors << "\n";
     for (const auto& line : report.gameLines) out << "  game: " << line << "\n";
+    if (!report.gameProblem.empty()) out << "! " << report.gameProblem << "\n";
 }
 
 }  // namespace zorvan::tools

@@ -20,17 +20,24 @@ struct BootOptions {
     bool autoRetry = false;           // confirm the retry dialog after a second
     bool verbose = false;             // mirror the log to stderr
     double timeoutSeconds = 600;
+    // With gameDoneLine set, the run goes on after the game has started until the game logs
+    // a line starting with gameDoneLine (success) or gameFailedLine, or gameSeconds pass.
+    // Without it the run ends a few frames after the game's root object is up.
+    std::string gameDoneLine;
+    std::string gameFailedLine;
+    double gameSeconds = 30;
     // Called on the main thread with each error the boot screen reports.
     std::function<void(const std::string&)> onError;
 };
 
 struct BootReport {
-    int exitCode = 0;               // 0 the game runs, 1 the boot stopped or failed, 2 time-out
+    int exitCode = 0;               // 0 the game runs, 1 the boot or the game failed, 2 time-out
     std::string finish;             // the orchestrator's finishing trace, or why it did not finish
     std::map<std::string, std::string> routes;  // bundle -> "packaged folder", "bundle cache", "update server"
     uint64_t bytesFetched = 0;      // bundle bytes that came over the network
     int errors = 0;                 // errors the retry dialog showed
     std::vector<std::string> gameLines;  // what the game logic logged after scene 1 loaded
+    std::string gameProblem;        // why the game's part of the run did not end well, if it did not
 };
 
 // Blocks until the game runs, the boot stops on a fatal error, the user cancels or the time

@@ -1,6 +1,8 @@
 // `zorvan demo`: packs the demo content (release 1 packaged, release 2 on the server), serves
-// release 2 from the embedded update server on a loopback port and boots against it. The data
-// folder stays between runs, so a second run finds the changed bundles in the bundle cache.
+// release 2 from the embedded update server on a loopback port, starts the demo game server
+// on two more, and boots against it; the game logic then talks to the game server and plays
+// its tweens, and the run ends when it says it is done. The data folder stays between runs,
+// so a second run finds the changed bundles in the bundle cache.
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -10,7 +12,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoGame.h"
+#include "demo/server/GameServer.h"
 #include "engine/runtime/Application.h"
+#include "src/net/NetSettings.h"
 #include "tools/boot/BootRunner.h"
 #include "tools/pack/ContentSource.h"
 #include "tools/pack/ReleaseWriter.h"
@@ -28,6 +34,11 @@ struct DemoOptions {
     bool fresh = false;
     bool verbose = false;
     uint64_t rate = 8 * 1024;
+    // The game server's payload cipher and KCP conversation; the client is given the same.
+    std::string desKey = "zorvan-k";
+    std::string desIv = "zorvan-v";
+    uint32_t kcpConv = 1;
+    double gameSeconds = 20;
 };
 
 // The demo's content source and game logic, as this build knows them.
@@ -72,6 +83,25 @@ int RunDemo(const DemoOptions& options) {
     server.Start();
     std::cout << "Update server: " << server.BaseUrl() << "/ over " << serverOptions.root.string() << "\n";
 
+    // Checked before anything starts: both must be 8 characters.
+    CipherKeys::FromText(options.desKey, options.desIv);
+    demo::GameServerOptions gameOptions;
+    gameOptions.Key = options.desKey;
+    gameOptions.Iv = options.desIv;
+    gameOptions.KcpConv = options.kcpConv;
+    demo::GameServer game(gameOptions);
+    game.Start();
+    NetSettings::SetKeys(options.desKey, options.desIv);
+    demo::GameServerConfig address;
+    address.Host = gameOptions.Host;
+    address.TcpPort = game.TcpPort();
+    address.KcpPort = game.UdpPort();
+    address.KcpConv = options.kcpConv;
+    address.Write(work / "data");
+    std::cout << "Game server: TCP " << address.Host << ":" << address.TcpPort << ", KCP " << address.Host << ":"
+              << address.KcpPort << " (conv " << address.KcpConv << "), written to "
+              << (work / "data" / demo::GameServerConfig::FileName).string() << "\n";
+
     BootOptions boot;
     boot.updateHost = "127.0.0.1:" + std::to_string(server.Port());
     boot.packaged = work / "packaged";
@@ -79,12 +109,20 @@ int RunDemo(const DemoOptions& options) {
     boot.autoRetry = options.autoRetry;
     boot.verbose = options.verbose;
     boot.onError = [&server, pace](const std::string&) { server.SetFaults({pace}); };
+    boot.gameDoneLine = demo::DemoGame::FinishedLine;
+    boot.gameFailedLine = demo::DemoGame::FailedLine;
+    boot.gameSeconds = options.gameSeconds;
     const BootReport report = RunBoot(boot, std::cout);
+    const demo::GameServerStats seen = game.Stats();
+    game.Stop();
     int bundleRequests = 0;
     for (const auto& request : server.Requests()) bundleRequests += request.find(bundles) != std::string::npos;
     server.Stop();
     PrintReport(report, std::cout);
     std::cout << "  bundle requests the server saw: " << bundleRequests << "\n";
+    std::cout << "  game server saw: " << seen.TcpAccepted << " TCP connection(s), " << seen.KcpSessionsCreated
+              << " KCP session(s), " << seen.MessagesReceived << " message(s), " << seen.HeartbeatsReceived
+              << " heartbeat(s)\n";
     if (report.exitCode == 0 && report.bytesFetched > 0)
         std::cout << "Run `zorvan demo` again: the changed bundles then come from the bundle cache, none from the server.\n";
     return report.exitCode;
@@ -100,6 +138,14 @@ void AddDemoCommand(CLI::App& app) {
     demo->add_flag("--fresh", options->fresh, "Forget the bundle cache and preferences of earlier runs");
     demo->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
     demo->add_option("--rate", options->rate, "Bytes per second the server sends bundles at")->capture_default_str();
+    demo->add_option("--des-key", options->desKey, "DES key of the game server's payloads, 8 characters")
+        ->capture_default_str();
+    demo->add_option("--des-iv", options->desIv, "DES IV of the game server's payloads, 8 characters")
+        ->capture_default_str();
+    demo->add_option("--kcp-conv", options->kcpConv, "KCP conversation id")->capture_default_str();
+    demo->add_option("--game-seconds", options->gameSeconds, "Seconds the game logic may take once it runs")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     demo->callback([options] {
         if (const int code = RunDemo(*options); code != 0) throw CLI::RuntimeError(code);
     });
