@@ -31,8 +31,9 @@ struct State {
     std::optional<std::string> dataPath;
 };
 
+// Never destroyed: game logic may ask for its paths from its own exit-time destructors.
 State& S() {
-    static State state;
+    static State& state = *new State();
     return state;
 }
 

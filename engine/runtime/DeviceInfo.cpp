@@ -8,8 +8,9 @@
 namespace zorvan::engine::DeviceInfo {
 namespace {
 
+// Never destroyed, like every static of the runtime: game logic may read it while exiting.
 std::optional<DeviceProfile>& Simulated() {
-    static std::optional<DeviceProfile> profile;
+    static auto& profile = *new std::optional<DeviceProfile>();
     return profile;
 }
 

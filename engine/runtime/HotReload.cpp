@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -18,21 +20,26 @@ namespace zorvan::engine {
 
 namespace {
 
-std::mutex& HandlesMutex() {
-    static std::mutex m;
-    return m;
+// The runtime's statics are never destroyed: assemblies may be released from any exit-time
+// destructor, after statics constructed later than their holder are gone.
+struct Registry {
+    std::mutex mutex;
+    // Handles of the libraries loaded through us; a new load must never return one of them.
+    std::set<void*> liveHandles;
+    std::map<std::string, std::vector<uint8_t>> metadata;
+};
+
+Registry& R() {
+    static Registry& registry = *new Registry();
+    return registry;
 }
 
-// Handles of the libraries loaded through us; a new load must never return one of them.
-std::set<void*>& LiveHandles() {
-    static std::set<void*> handles;
-    return handles;
-}
+// Set when the process starts to exit. Code still loaded then stays mapped to the end: objects
+// destroyed after the assembly's holder (component factories, callbacks) may point into it,
+// and the loader unmaps every library after the last destructor anyway.
+std::atomic<bool> exiting{false};
 
-std::map<std::string, std::vector<uint8_t>>& Metadata() {
-    static std::map<std::string, std::vector<uint8_t>> registered;
-    return registered;
-}
+void NoteExit() { exiting = true; }
 
 void WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
@@ -50,6 +57,9 @@ class AssemblyLoader {
 public:
     static std::shared_ptr<Assembly> Load(std::span<const uint8_t> bytes) {
         detail::CheckLoadableElf(bytes);
+        // Registered at every load, so it runs before the destructor of any holder that existed
+        // before this load (exit runs handlers and destructors in reverse order).
+        std::atexit(NoteExit);
         const int fd = memfd_create("zorvan-assembly", MFD_CLOEXEC);
         if (fd < 0) throw std::runtime_error(std::string("memfd_create failed: ") + std::strerror(errno));
         void* handle = nullptr;
@@ -62,8 +72,8 @@ public:
                 throw std::runtime_error(std::string("cannot load assembly: ") + (why ? why : "unknown loader error"));
             }
             {
-                std::lock_guard lock(HandlesMutex());
-                if (!LiveHandles().insert(handle).second) {
+                std::lock_guard lock(R().mutex);
+                if (!R().liveHandles.insert(handle).second) {
                     dlclose(handle);  // drops the extra reference the loader just gave out
                     handle = nullptr;
                     throw std::runtime_error("cannot load assembly: the loader returned a library that is already loaded");
@@ -89,9 +99,10 @@ public:
 Assembly::Assembly(void* handle, int memoryFd) : handle(handle), memoryFd(memoryFd) {}
 
 Assembly::~Assembly() {
+    if (exiting) return;
     {
-        std::lock_guard lock(HandlesMutex());
-        LiveHandles().erase(handle);
+        std::lock_guard lock(R().mutex);
+        R().liveHandles.erase(handle);
     }
     dlclose(handle);
     close(memoryFd);
@@ -108,7 +119,7 @@ MetadataLoadResult LoadMetadataForAOTAssembly(std::span<const uint8_t> bytes, Me
     AotMetadata file;
     const MetadataLoadResult parsed = ReadAotMetadata(bytes, file);
     if (parsed != MetadataLoadResult::OK) return parsed;
-    auto& registered = Metadata();
+    auto& registered = R().metadata;
     auto it = registered.find(file.AssemblyName);
     if (it != registered.end() && mode == MetadataMode::Consistent && it->second != file.Payload)
         return MetadataLoadResult::Conflict;
@@ -121,12 +132,12 @@ MetadataLoadResult LoadMetadataForAOTAssembly(std::span<const uint8_t> bytes, in
 }
 
 std::optional<std::vector<uint8_t>> RegisteredMetadata(const std::string& assemblyName) {
-    auto it = Metadata().find(assemblyName);
-    if (it == Metadata().end()) return std::nullopt;
+    auto it = R().metadata.find(assemblyName);
+    if (it == R().metadata.end()) return std::nullopt;
     return it->second;
 }
 
-void ResetMetadata() { Metadata().clear(); }
+void ResetMetadata() { R().metadata.clear(); }
 
 }  // namespace HotReload
 }  // namespace zorvan::engine

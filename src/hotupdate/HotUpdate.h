@@ -29,9 +29,8 @@ public:
     // "scripts" + HUResources::PackageSuffix.
     static std::string ScriptPackage();
     static inline std::string RootPrefabName = "Canvas";
-    // The loaded game logic; null until loaded. Never destroyed: the game logic stays loaded
-    // until the process ends, whatever order the exit takes the libraries' statics down in.
-    static inline std::shared_ptr<engine::Assembly>& mainAssembly = *new std::shared_ptr<engine::Assembly>();
+    // The loaded game logic; null until loaded. At exit the runtime keeps it mapped to the end.
+    static inline std::shared_ptr<engine::Assembly> mainAssembly;
 
     engine::Ref<engine::Text> speedText;
     engine::Ref<engine::Image> progressImage;

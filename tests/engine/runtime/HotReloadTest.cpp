@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -115,4 +117,22 @@ TEST(HotReload, EntryPointIsRequiredAndItsFailureFailsTheLoad) {
     }
     // Neither failure leaves the library behind: a good one still loads and runs.
     EXPECT_EQ(NameOf(*HotReload::LoadAssembly(ReadFile(LOGIC_second))), "second");
+}
+
+// Exit takes statics down in reverse order of construction: the holder of the game logic goes
+// after the runtime's own statics, and something destroyed after the holder still calls in.
+TEST(HotReload, AProcessHoldingGameLogicInStaticsExitsCleanly) {
+    const std::string command = std::string(EXIT_CHILD) + " " + LOGIC_first + " 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+    const int status = pclose(child);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("loaded first\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("late call into first\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
