@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -234,29 +235,36 @@ void CurlTwoAtATime(const std::vector<std::string>& urls, const fs::path& folder
     curl_multi_cleanup(multi);
 }
 
-// Both in one loop, alternating, so drift of a shared machine hits them alike. Timed: the
-// run itself, from sending it to its end (the engine's start-up and the emptied folder aside).
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Both in one loop, alternating, so drift of a shared machine hits them alike; medians, so
+// one disturbed run does not decide. Timed: the run itself, from sending it to its end (the
+// engine's start-up and the emptied folder aside).
 void BM_FullUpdateVsCurlTwoAtATime(benchmark::State& state) {
     test::TempDir work;
     CurlTwoAtATime(Shared().bundleUrls, work / "curl", false);
     FullUpdate(work / "data");
-    double curlSeconds = 0, durableSeconds = 0, updateSeconds = 0;
+    std::vector<double> curlMs, durableMs, updateMs;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         CurlTwoAtATime(Shared().bundleUrls, work / "curl", false);
         auto t1 = std::chrono::steady_clock::now();
         CurlTwoAtATime(Shared().bundleUrls, work / "curl", true);
         auto t2 = std::chrono::steady_clock::now();
-        curlSeconds += Seconds(t1 - t0);
-        durableSeconds += Seconds(t2 - t1);
-        updateSeconds += FullUpdate(work / "data");
+        curlMs.push_back(Seconds(t1 - t0) * 1000);
+        durableMs.push_back(Seconds(t2 - t1) * 1000);
+        updateMs.push_back(FullUpdate(work / "data") * 1000);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["curl_ms"] = curlSeconds / n * 1000;
-    state.counters["curl_durable_ms"] = durableSeconds / n * 1000;
-    state.counters["update_ms"] = updateSeconds / n * 1000;
-    state.counters["update_over_curl"] = updateSeconds / curlSeconds;
-    state.counters["update_over_durable_curl"] = updateSeconds / durableSeconds;
+    const double curl = Median(curlMs), durable = Median(durableMs), update = Median(updateMs);
+    state.counters["curl_ms"] = curl;
+    state.counters["curl_durable_ms"] = durable;
+    state.counters["update_ms"] = update;
+    state.counters["update_over_curl"] = update / curl;
+    state.counters["update_over_durable_curl"] = update / durable;
 }
 BENCHMARK(BM_FullUpdateVsCurlTwoAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -281,23 +289,23 @@ void BM_CacheRouteVsReadingTheFiles(benchmark::State& state) {
     for (const auto& v : engine::BundleCache((data / "BundleCache").string()).List())
         files.push_back(engine::BundleCache((data / "BundleCache").string()).PathOf(v.Name, v.Hash));
     if (files.size() != BundleCount) throw std::runtime_error("the full update did not cache every bundle");
-    double readSeconds = 0, routeSeconds = 0;
+    std::vector<double> readMs, routeMs;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadCachedFiles(files));
         auto t1 = std::chrono::steady_clock::now();
-        readSeconds += Seconds(t1 - t0);
+        readMs.push_back(Seconds(t1 - t0) * 1000);
         Start start(Shared().dir / "packaged", data);
         t1 = std::chrono::steady_clock::now();
         start.Begin(Shared().UpdateUrl());
         start.Finish();
-        routeSeconds += Seconds(std::chrono::steady_clock::now() - t1);
+        routeMs.push_back(Seconds(std::chrono::steady_clock::now() - t1) * 1000);
         if (AssetBundleUpdate::currentStatus != "资源加载完成") throw std::runtime_error("not the cache route");
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["read_ms"] = readSeconds / n * 1000;
-    state.counters["cache_route_ms"] = routeSeconds / n * 1000;
-    state.counters["route_over_read"] = routeSeconds / readSeconds;
+    const double read = Median(readMs), route = Median(routeMs);
+    state.counters["read_ms"] = read;
+    state.counters["cache_route_ms"] = route;
+    state.counters["route_over_read"] = route / read;
 }
 BENCHMARK(BM_CacheRouteVsReadingTheFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

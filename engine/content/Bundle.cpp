@@ -37,9 +37,10 @@ Bundle::Bundle(std::unique_ptr<BundleSource> src, BundleIndex idx) : source(std:
     std::stable_sort(byShortName.begin(), byShortName.end(), [](const Key& a, const Key& b) { return a.first < b.first; });
 }
 
-std::shared_ptr<Bundle> Bundle::Open(std::unique_ptr<BundleSource> source, uint32_t expectedCrc) {
+std::shared_ptr<Bundle> Bundle::Open(std::unique_ptr<BundleSource> source, uint32_t expectedCrc,
+                                     std::optional<uint32_t> knownCrc) {
     if (!source) throw BundleError("no bundle source");
-    BundleIndex index = BundleIndex::Read(*source, expectedCrc);
+    BundleIndex index = BundleIndex::Read(*source, expectedCrc, knownCrc);
     return std::shared_ptr<Bundle>(new Bundle(std::move(source), std::move(index)));
 }
 

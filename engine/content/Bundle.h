@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,10 @@ namespace zorvan::engine {
 class Bundle {
 public:
     // Throws BundleError saying what is wrong with the file; expectedCrc 0 skips the CRC
-    // comparison with the manifest's value (the file's own CRC is always checked).
-    static std::shared_ptr<Bundle> Open(std::unique_ptr<BundleSource> source, uint32_t expectedCrc);
+    // comparison with the manifest's value (the file's own CRC is always checked). knownCrc:
+    // see BundleIndex::Read.
+    static std::shared_ptr<Bundle> Open(std::unique_ptr<BundleSource> source, uint32_t expectedCrc,
+                                        std::optional<uint32_t> knownCrc = {});
     static std::shared_ptr<Bundle> LoadFromFile(const std::string& path, uint32_t expectedCrc = 0);
     static std::shared_ptr<Bundle> LoadFromMemory(std::vector<uint8_t> bytes, uint32_t expectedCrc = 0);
 

@@ -84,14 +84,15 @@ std::string BundleCache::NewTempPath(std::string_view name, const Hash128& hash)
     return finalPath + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + std::string(TempSuffix);
 }
 
+// No fdatasync before the rename, on purpose. A crash can leave a renamed entry whose bytes
+// never reached the disk (empty, short or zero-filled), but every entry is verified (format
+// and CRC-32, against the release's CRC too) each time it is opened, and a bad one is removed
+// and fetched again; the release's manifest is saved only after its bundles were verified. A
+// flush per file would cost a disk round trip per bundle and buy nothing those checks do not.
 void BundleCache::Adopt(const std::string& tempPath, std::string_view name, const Hash128& hash) const {
     const std::string finalPath = PathOf(name, hash);
-    const int fd = open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && fdatasync(fd) == 0;
-    const std::string syncError = synced ? "" : SystemError("cannot flush cache file " + tempPath);
-    if (fd >= 0) close(fd);
-    if (!synced || rename(tempPath.c_str(), finalPath.c_str()) != 0) {
-        const std::string why = synced ? SystemError("cannot move cache file into place " + finalPath) : syncError;
+    if (rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        const std::string why = SystemError("cannot move cache file into place " + finalPath);
         unlink(tempPath.c_str());
         throw std::runtime_error(why);
     }

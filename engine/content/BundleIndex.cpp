@@ -52,7 +52,7 @@ const BundleEntry* BundleIndex::Find(std::string_view path) const {
     return it != Entries.end() && it->Path == path ? &*it : nullptr;
 }
 
-BundleIndex BundleIndex::Read(const BundleSource& source, uint32_t expectedCrc) {
+BundleIndex BundleIndex::Read(const BundleSource& source, uint32_t expectedCrc, std::optional<uint32_t> knownCrc) {
     const uint64_t actualSize = source.Size();
     if (actualSize < BundleHeaderSize) throw BundleError("bundle is truncated: " + std::to_string(actualSize) + " bytes");
     uint8_t head[BundleHeaderSize];
@@ -79,7 +79,7 @@ BundleIndex BundleIndex::Read(const BundleSource& source, uint32_t expectedCrc) 
     if (dataStart > fileSize) throw BundleError("bundle table reaches past the end of the file");
     if (uint64_t{tableSize} < uint64_t{count} * BundleEntryFixedSize) throw BundleError("bundle table is too small for its entries");
 
-    const uint32_t actualCrc = ComputeBundleCrc(source);
+    const uint32_t actualCrc = knownCrc ? *knownCrc : ComputeBundleCrc(source);
     if (actualCrc != storedCrc)
         throw BundleError("bundle is corrupt: CRC-32 is " + Hex(actualCrc) + ", header says " + Hex(storedCrc));
     if (expectedCrc != 0 && actualCrc != expectedCrc)

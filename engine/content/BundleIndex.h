@@ -2,6 +2,7 @@
 // The checked table of a bundle. Read verifies the whole file (BundleFormat.h) before it
 // returns, so nothing of a damaged bundle is ever handed out.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,10 @@ struct BundleIndex {
     const BundleEntry* Find(std::string_view path) const;
 
     // Throws BundleError saying what is wrong. expectedCrc 0 skips the comparison with the
-    // value the caller expects; the file's own CRC is always checked.
-    static BundleIndex Read(const BundleSource& source, uint32_t expectedCrc);
+    // value the caller expects; the file's own CRC is always checked. knownCrc is that CRC when
+    // the caller has just computed it over this source (DigestBundle), so the bytes are not
+    // read a second time.
+    static BundleIndex Read(const BundleSource& source, uint32_t expectedCrc, std::optional<uint32_t> knownCrc = {});
 };
 
 // Streams the CRC-32 the header holds over a bundle: every byte but the CRC field.

@@ -122,11 +122,12 @@ void BundleRequest::Send() {
                 Finish(WebResult::DataError, "bundle cache is not ready: " + cache.Root(), nullptr);
                 return;
             }
+            // A stat: cheap enough here, and a missing version starts downloading at once.
+            if (!cache.IsCached(name, hash)) {
+                StartDownload();
+                return;
+            }
             detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc] {
-                if (!cache.IsCached(name, hash)) {
-                    state->Post(WebResult::InProgress, "", nullptr, true);
-                    return;
-                }
                 try {
                     state->Post(WebResult::Success, "", Bundle::LoadFromFile(cache.PathOf(name, hash), crc), false, true);
                 } catch (const std::exception& e) {
@@ -169,11 +170,14 @@ void BundleRequest::StartDownload() {
         }
         detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath] {
             try {
-                // Verified from the temporary file; the open file survives the rename. The bytes
-                // must be the release's: code is loaded from these bundles.
-                auto bundle = Bundle::LoadFromFile(temp, crc);
-                if (const Hash128 got = HashOfFile(temp); got != hash)
-                    throw BundleError("downloaded bundle " + name + " has content hash " + got.ToString() +
+                // Verified from the temporary file in one pass for both hashes; the open file
+                // survives the rename. The bytes must be the release's: code is loaded from these
+                // bundles.
+                auto source = BundleSource::OpenFile(temp);
+                const BundleDigest digest = DigestBundle(*source);
+                auto bundle = Bundle::Open(std::move(source), crc, digest.Crc);
+                if (digest.ContentHash != hash)
+                    throw BundleError("downloaded bundle " + name + " has content hash " + digest.ContentHash.ToString() +
                                       ", expected " + hash.ToString());
                 if (state->cancelled) {
                     unlink(temp.c_str());

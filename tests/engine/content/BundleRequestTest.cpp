@@ -214,3 +214,27 @@ TEST_F(BundleRequestTest, ADownloadWhoseBytesAreNotTheListedReleaseIsRefusedAndN
     EXPECT_FALSE(cache.IsVersionCached(Url(), version));
     EXPECT_EQ(Leftovers(), 0u);
 }
+
+TEST_F(BundleRequestTest, DownloadsAtOnceAreEachVerifiedAndStored) {
+    // More than the worker has threads, so checks run side by side and queue up.
+    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::unique_ptr<BundleRequest>> requests;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "b" + std::to_string(i) + "_p";
+        BundleWriter w(name);
+        w.AddText(name + "/data.txt", std::string(70000 + i, static_cast<char>('a' + i)));
+        files.push_back(w.Finish());
+        server.Write("Android/AssetBundles/" + name, std::string(files.back().begin(), files.back().end()));
+        requests.push_back(BundleRequest::GetCached(server.Url("Android/AssetBundles/" + name), Hash128::Compute(files.back()),
+                                                    BundleCrc(files.back()), cache));
+    }
+    for (auto& r : requests) r->Send();
+    for (size_t i = 0; i < requests.size(); ++i) {
+        ASSERT_EQ(Await(*requests[i]).Result(), WebResult::Success) << requests[i]->Error();
+        EXPECT_EQ(requests[i]->GetBundle()->Name(), "b" + std::to_string(i) + "_p");
+        EXPECT_EQ(dir.Read("cache/b" + std::to_string(i) + "_p/" + Hash128::Compute(files[i]).ToString()),
+                  std::string(files[i].begin(), files[i].end()));
+    }
+    EXPECT_EQ(cache.List().size(), files.size());
+    EXPECT_EQ(Leftovers(), 0u);
+}
