@@ -57,6 +57,8 @@ ContentSource DemoRelease(bool second) {
 fs::path DefaultWorkFolder() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "demo"; }
 
 int RunDemo(const DemoOptions& options) {
+    // Checked before anything starts: both must be 8 characters.
+    CipherKeys::FromText(options.desKey, options.desIv);
     const fs::path work = options.work.empty() ? DefaultWorkFolder() : fs::path(options.work);
     if (options.fresh) fs::remove_all(work / "data");
     const std::string appVersion = engine::Application::Version();
@@ -83,8 +85,6 @@ int RunDemo(const DemoOptions& options) {
     server.Start();
     std::cout << "Update server: " << server.BaseUrl() << "/ over " << serverOptions.root.string() << "\n";
 
-    // Checked before anything starts: both must be 8 characters.
-    CipherKeys::FromText(options.desKey, options.desIv);
     demo::GameServerOptions gameOptions;
     gameOptions.Key = options.desKey;
     gameOptions.Iv = options.desIv;

@@ -1,5 +1,5 @@
-// `zorvan boot` end to end against nginx: the terminal report, then a second start that
-// fetches nothing.
+// `zorvan boot` end to end against nginx, and `zorvan demo` with its own servers: the terminal
+// report, then a second start that fetches nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -78,6 +78,31 @@ TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {
                                 " --data " + (dir / "data").string() + " --app-version 1.0.0 --timeout 60");
     EXPECT_EQ(status, 1) << output;
     EXPECT_THAT(output, HasSubstr("资源包 prefab_p 的依赖 scripts_p 不存在于本地清单中。"));
+}
+
+TEST(DemoCommand, BootsPlaysTheGameAgainstItsServerAndTheSecondRunFetchesNothing) {
+    TempDir dir;
+    const std::string command = std::string(ZORVAN_CLI) + " demo --work " + dir.Path().string() + " --rate 1000000";
+    auto [status, output] = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    for (const char* line : {"game: [DemoGame] KCP 收到 1：你好，服务器（KCP 回显）",
+                             "game: [DemoGame] TCP 收到 1：你好，服务器（TCP 回显）",
+                             "game: [DemoGame] KCP 收到 2：大家好（TCP 广播）", "game: [DemoGame] TCP 收到 2：大家好（KCP 广播）",
+                             "game: [DemoGame] 缓动结束：标题锚点位置 (0, 160)", "game: [DemoGame] 缓动结束：画布透明度 1",
+                             "game: [DemoGame] 演示完成", "game server saw: 1 TCP connection(s), 1 KCP session(s), 4 message(s)"})
+        EXPECT_THAT(output, HasSubstr(line));
+
+    std::tie(status, output) = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("bytes fetched: 0,"));
+    EXPECT_THAT(output, HasSubstr("game: [DemoGame] 演示完成"));
+}
+
+TEST(DemoCommand, RefusesAKeyThatIsNotEightCharacters) {
+    TempDir dir;
+    auto [status, output] = RunCommand(std::string(ZORVAN_CLI) + " demo --work " + dir.Path().string() + " --des-key short");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_THAT(output, HasSubstr("zorvan: the DES key must be 8 bytes"));
 }
 
 }  // namespace

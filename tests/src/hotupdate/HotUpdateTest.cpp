@@ -9,6 +9,11 @@
 #include <iterator>
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoGame.h"
+#include "demo/server/GameServer.h"
 #include "engine/content/Prefab.h"
 #include "engine/controls/Button.h"
 #include "engine/core/Instantiate.h"
@@ -23,6 +28,7 @@
 #include "src/hotupdate/HotUpdate.h"
 #include "src/hotupdate/config/AOTDefine.h"
 #include "src/hotupdate/config/Const.h"
+#include "src/net/NetSettings.h"
 #include "tests/src/hotupdate/BootScenario.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/http/EmbeddedServer.h"
@@ -33,7 +39,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::IsSubsetOf;
+using ::testing::StartsWith;
 
 using U = AssetBundleUpdate;
 
@@ -284,6 +293,109 @@ TEST_F(DemoBoot, MissingRootPrefabIsLogged) {
     ASSERT_TRUE(StepUntil([&] { return capture->Contains("启动根节点 Prefab 不存在"); }, 60));
     EXPECT_TRUE(capture->Contains(engine::LogLevel::Error, "启动根节点 Prefab 不存在：prefab_p/Nothing"));
     HotUpdate::RootPrefabName = "Canvas";
+}
+
+// The game logic once "Canvas" is up: its tweens, and its round with the game server named in
+// the data folder.
+class DemoGameRun : public DemoBoot {
+protected:
+    void TearDown() override {
+        NetSettings::ClearKeys();
+        DemoBoot::TearDown();
+    }
+    void WriteServerFile(const std::string& text) { std::ofstream(Data() / demo::GameServerConfig::FileName) << text; }
+    // Boots and runs until the game logs its finishing or failing line; that line.
+    std::string PlayToTheEnd() {
+        if (!BootToGame()) return "the game did not start";
+        std::string last;
+        StepUntil(
+            [&] {
+                for (const std::string& line : capture->Texts())
+                    if (line.starts_with(demo::DemoGame::FinishedLine) || line.starts_with(demo::DemoGame::FailedLine)) {
+                        last = line;
+                        return true;
+                    }
+                return false;
+            },
+            30);
+        return last;
+    }
+    std::vector<std::string> GameLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : capture->Texts())
+            if (line.starts_with("[DemoGame] ")) lines.push_back(line);
+        return lines;
+    }
+};
+
+constexpr const char* TweenEnds[] = {"[DemoGame] 缓动结束：标题锚点位置 (0, 160)", "[DemoGame] 缓动结束：画布透明度 1"};
+
+TEST_F(DemoGameRun, TalksToTheGameServerOnBothChannelsAndPlaysItsTweens) {
+    demo::GameServerOptions options;
+    options.Key = "game-key";
+    options.Iv = "game-iv8";
+    options.KcpConv = 7;
+    demo::GameServer server(options);
+    server.Start();
+    NetSettings::SetKeys(options.Key, options.Iv);
+    demo::GameServerConfig address;
+    address.TcpPort = server.TcpPort();
+    address.KcpPort = server.UdpPort();
+    address.KcpConv = options.KcpConv;
+    address.Write(Data());
+
+    EXPECT_EQ(PlayToTheEnd(), demo::DemoGame::FinishedLine);
+    // Each broadcast reaches both channels; the order across channels is the network's.
+    const std::vector<std::string> expected = {
+        "[DemoGame] KCP 收到 1：你好，服务器（KCP 回显）", "[DemoGame] TCP 收到 1：你好，服务器（TCP 回显）",
+        "[DemoGame] TCP 收到 2：大家好（TCP 广播）",       "[DemoGame] KCP 收到 2：大家好（TCP 广播）",
+        "[DemoGame] TCP 收到 2：大家好（KCP 广播）",       "[DemoGame] KCP 收到 2：大家好（KCP 广播）",
+        "[DemoGame] 联网演示完成：TCP 与 KCP 已关闭",      TweenEnds[0],
+        TweenEnds[1],
+    };
+    EXPECT_THAT(expected, IsSubsetOf(GameLines()));
+    const demo::GameServerStats seen = server.Stats();
+    EXPECT_EQ(seen.MessagesReceived, 4);
+    EXPECT_EQ(seen.KcpSessionsCreated, 1);
+    // Both channels said goodbye.
+    EXPECT_EQ(seen.TcpConnections, 0);
+    EXPECT_EQ(seen.KcpSessions, 0);
+}
+
+TEST_F(DemoGameRun, EndsWithTheReasonWhenTheGameServerCannotBeUsed) {
+    // A port nobody listens on: taken from a server that has stopped again.
+    uint16_t closedTcp = 0, closedUdp = 0;
+    {
+        demo::GameServer gone(demo::GameServerOptions{});
+        gone.Start();
+        closedTcp = gone.TcpPort();
+        closedUdp = gone.UdpPort();
+    }
+    const struct {
+        const char* name;
+        std::string file;    // the data folder's server file; empty: none
+        bool keys;
+        std::string result;  // the game's last line, or its start
+    } cases[] = {
+        {"no server file: tweens only", "", true, demo::DemoGame::FinishedLine},
+        {"not JSON", "{tcpPort:", true, std::string(demo::DemoGame::FailedLine) + "游戏服务器配置无效："},
+        {"port out of range", R"({"host":"127.0.0.1","tcpPort":70000,"kcpPort":1,"kcpConv":1})", true,
+         std::string(demo::DemoGame::FailedLine) + "游戏服务器配置无效：gameserver.json: \"tcpPort\" 70000 is not a port"},
+        {"no keys", R"({"host":"127.0.0.1","tcpPort":1,"kcpPort":1,"kcpConv":1})", false,
+         std::string(demo::DemoGame::FailedLine) + "客户端没有设置 DES 密钥和 IV"},
+        {"nothing listens", fmt::format(R"({{"host":"127.0.0.1","tcpPort":{0},"kcpPort":{1},"kcpConv":1}})", closedTcp, closedUdp),
+         true, std::string(demo::DemoGame::FailedLine) + "TCP 连接断开："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Data() / demo::GameServerConfig::FileName);
+        if (!c.file.empty()) WriteServerFile(c.file);
+        if (c.keys) NetSettings::SetKeys("game-key", "game-iv8");
+        else NetSettings::ClearKeys();
+        EXPECT_THAT(PlayToTheEnd(), StartsWith(c.result));
+        // The tweens play whatever the network does.
+        EXPECT_THAT(std::vector<std::string>(std::begin(TweenEnds), std::end(TweenEnds)), IsSubsetOf(GameLines()));
+    }
 }
 
 }  // namespace
