@@ -14,13 +14,16 @@ inline float Normalize(float v) {
     return v == std::numeric_limits<float>::infinity() ? FloatMax : v;
 }
 
+// SafeAdd for operands known to be neither NaN nor infinite, as a running tween's clock and
+// sanitised frame times are.
+inline float SafeAddFinite(float a, float b) { return a >= FloatMax - b ? FloatMax : a + b; }
+
 // NaN gives 0; a sum that would reach the largest finite float saturates there.
 inline float SafeAdd(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return 0.f;
     if (std::isinf(a) && a > 0) return FloatMax;
     if (std::isinf(b) && b > 0) return FloatMax;
-    if (a >= FloatMax - b) return FloatMax;
-    return a + b;
+    return SafeAddFinite(a, b);
 }
 
 }  // namespace zorvan::TimeValues

@@ -342,8 +342,7 @@ bool UIAnimation::Tick(float deltaTime) {
     Elapsed = TimeValues::SafeAdd(Elapsed, dt);
     if (Elapsed < Duration) {
         ApplyProgress(engine::Mathf::Clamp(Elapsed * DurationInverse, 0.f, 1.f), true);
-        if (Killed) return false;
-        return !ConsumeCompleteRequest();
+        return FinishValueStep();
     }
     return LoopBoundaryStep();
 }
@@ -434,8 +433,7 @@ bool UIAnimation::LoopBoundaryStep() {
     if (leftover > 0) {
         Elapsed = std::min(static_cast<float>(leftover), Duration);
         ApplyProgress(engine::Mathf::Clamp(DurationInverse * Elapsed, 0.f, 1.f), true);
-        if (Killed) return false;
-        return !ConsumeCompleteRequest();
+        return FinishValueStep();
     }
     WriteBoundary(1.f, endedReverse ? 0.f : 1.f);
     Run(UpdateCallback);

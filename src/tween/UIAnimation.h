@@ -116,6 +116,9 @@ public:
     bool IsValidForSequence() const { return IsTargetValid(); }
     // Writes the end state of the whole run.
     void ApplyFinalValue();
+    // The end of a step inside a loop, once its value is written: false when the tween was
+    // killed or completed meanwhile.
+    bool FinishValueStep() { return !Killed && !ConsumeCompleteRequest(); }
 
     // Replaces a callback; safe while that callback runs.
     void SetStartCallback(std::function<void()> cb);

@@ -1,9 +1,11 @@
 #include "src/tween/UIAnimationManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
@@ -11,6 +13,7 @@
 #include "src/tween/GuardedCall.h"
 #include "src/tween/TimeValues.h"
 #include "src/tween/TweenTargets.h"
+#include "src/tween/UIEaseCurves.h"
 #include "src/tween/UISequence.h"
 
 namespace zorvan {
@@ -30,6 +33,7 @@ bool UIAnimationManager::applicationQuitting = false;
 UIAnimationManager::UIAnimationManager()
     : indexById(InitialCapacity, &mapMemory), pendingIndexById(16, &mapMemory) {
     active.reserve(InitialCapacity);
+    steps.reserve(InitialCapacity);
     pendingAdds.reserve(16);
     pool.reserve(InitialCapacity);
     sequences.reserve(32);
@@ -64,6 +68,7 @@ void UIAnimationManager::Teardown() {
     for (size_t i = active.size(); i-- > 0;) Recycle(std::move(active[i]));
     for (size_t i = pendingAdds.size(); i-- > 0;) Recycle(std::move(pendingAdds[i]));
     active.clear();
+    steps.clear();
     pendingAdds.clear();
     indexById.clear();
     pendingIndexById.clear();
@@ -132,6 +137,7 @@ UIAnimationHandle UIAnimationManager::Play(std::unique_ptr<UIAnimation> animatio
     }
     m->indexById[id] = static_cast<int32_t>(m->active.size());
     if (!a.Paused) ++m->runningCount;
+    m->steps.push_back(TweenStep::For(a));
     m->active.push_back(std::move(animation));
     m->RefreshEnabledState();
     return UIAnimationHandle(id);
@@ -154,13 +160,16 @@ UIAnimation* UIAnimationManager::TryGet(int id) {
 
 UIAnimationManager::Record UIAnimationManager::RemoveAtSwapBack(size_t index, bool recycle) {
     Record record = std::move(active[index]);
+    steps[index].Release(*record);
     if (!record->Paused) --runningCount;
     indexById.erase(record->Id);
     if (index + 1 != active.size()) {
         active[index] = std::move(active.back());
+        steps[index] = steps.back();
         indexById[active[index]->Id] = static_cast<int32_t>(index);
     }
     active.pop_back();
+    steps.pop_back();
     if (recycle) Recycle(std::move(record));
     if (!isUpdating) RefreshEnabledState();
     return record;
@@ -205,6 +214,7 @@ void UIAnimationManager::Prewarm(int count, int sequenceCount) {
     const auto c = static_cast<size_t>(std::max(count, 0));
     const auto s = static_cast<size_t>(std::max(sequenceCount, 0));
     m->active.reserve(c);
+    m->steps.reserve(c);
     m->pendingAdds.reserve(c);
     m->pool.reserve(c);
     m->sequences.reserve(s);
@@ -305,6 +315,53 @@ void UIAnimationManager::UnregisterSequence(UISequence& sequence) {
     m->RefreshEnabledState();
 }
 
+// Mirrors the record's own step for a tween inside its current loop; anything else, or a
+// value write that changed some record, goes on in the record.
+inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, float rawScaled, float rawUnscaled) {
+    TweenStep& s = steps[i];
+    if (s.Kind != TweenStepKind::Slow) {
+        engine::Object* target = engine::Object::Find(s.Target);
+        if (target || !s.Has(TweenStep::CheckTarget)) {
+            if (s.Has(TweenStep::Paused)) return true;
+            float dt = s.Has(TweenStep::Unscaled) ? unscaled : scaled;
+            if (s.TimeScale != 1.f) {
+                dt *= s.TimeScale;
+                if (std::isinf(dt)) dt = TimeValues::FloatMax;
+            }
+            if (s.DelayRemaining > 0.f) {
+                if (const float left = s.DelayRemaining - dt; left > 0.f) {
+                    s.DelayRemaining = left;
+                    return true;
+                }
+            } else if (const float elapsed = TimeValues::SafeAddFinite(s.Elapsed, dt); elapsed < s.Duration) {
+                s.Elapsed = elapsed;
+                const float raw = engine::Mathf::Clamp(elapsed * s.DurationInverse, 0.f, 1.f);
+                const float d = s.Has(TweenStep::Reverse) ? 1.f - raw : raw;
+                const uint32_t before = changes;
+                s.Write(target, *active[i], UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
+                return changes == before || FinishChangedStep(i);
+            }
+        }
+    }
+    return StepRecord(i, rawScaled, rawUnscaled);
+}
+
+bool UIAnimationManager::FinishChangedStep(size_t i) {
+    UIAnimation& r = *active[i];
+    steps[i].Release(r);
+    if (!r.FinishValueStep()) return false;
+    steps[i] = TweenStep::For(r);
+    return true;
+}
+
+bool UIAnimationManager::StepRecord(size_t i, float rawScaled, float rawUnscaled) {
+    UIAnimation& r = *active[i];
+    steps[i].Release(r);
+    if (!r.Tick(r.UseUnscaledTime ? rawUnscaled : rawScaled)) return false;
+    steps[i] = TweenStep::For(r);
+    return true;
+}
+
 void UIAnimationManager::Update() { TickAll(engine::Time::DeltaTime(), engine::Time::UnscaledDeltaTime()); }
 
 void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
@@ -316,18 +373,18 @@ void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
     } finish{*this};
 
     // Backwards, so the record swapped into a freed slot has already been stepped.
-    constexpr size_t Ahead = 8;  // records are scattered on the heap: fetch them early
-    for (size_t i = active.size(); i-- > 0;) {
-        if (i >= Ahead) {
-            const char* next = reinterpret_cast<const char*>(active[i - Ahead].get());
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
-            __builtin_prefetch(next + 128);
-        }
-        UIAnimation& r = *active[i];
-        const float dt = r.UseUnscaledTime ? unscaledDeltaTime : deltaTime;
-        if (!detail::Guarded([&] { return r.Tick(dt); }, "UIAnimationManager: a tween failed with an unknown error"))
-            RemoveAtSwapBack(i, true);
+    const float scaled = TimeValues::Normalize(deltaTime), unscaled = TimeValues::Normalize(unscaledDeltaTime);
+    // One guard around the whole walk: a tween that throws is dropped and the walk goes on
+    // below it.
+    for (size_t i = active.size(); i > 0;) {
+        detail::Guarded(
+            [&] {
+                for (; i > 0; --i)
+                    if (!StepAt(i - 1, scaled, unscaled, deltaTime, unscaledDeltaTime)) RemoveAtSwapBack(i - 1, true);
+                return true;
+            },
+            "UIAnimationManager: a tween failed with an unknown error");
+        if (i > 0) RemoveAtSwapBack(--i, true);
     }
     for (size_t i = sequences.size(); i-- > 0;) {
         std::shared_ptr<UISequence> s = sequences[i];
@@ -337,6 +394,14 @@ void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
             if (!s->IsKilled() && !s->IsCompleted()) s->Kill();
             RemoveSequenceAt(sequences, i, &UISequence::registeredIndex);
         }
+    }
+}
+
+void UIAnimationManager::Touch(UIAnimation& record) {
+    ++changes;
+    if (auto it = indexById.find(record.Id); it != indexById.end()) {
+        auto index = static_cast<size_t>(it->second);
+        if (index < active.size() && active[index].get() == &record) steps[index].Release(record);
     }
 }
 
@@ -354,6 +419,7 @@ void UIAnimationManager::FinishStep() {
         }
         indexById[r->Id] = static_cast<int32_t>(active.size());
         if (!r->Paused) ++runningCount;
+        steps.push_back(TweenStep::For(*r));
         active.push_back(std::move(r));
     }
     pendingAdds.clear();

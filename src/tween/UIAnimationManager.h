@@ -17,6 +17,7 @@
 
 #include "engine/core/Component.h"
 #include "src/tween/UIAnimation.h"
+#include "src/tween/TweenStep.h"
 #include "src/tween/UIAnimationHandle.h"
 
 namespace zorvan {
@@ -109,6 +110,14 @@ private:
     };
 
     static UIAnimation* Find(int id);
+    // Find for a caller about to change the record: its entry hands the clock back first.
+    static UIAnimation* FindForChange(int id);
+    void Touch(UIAnimation& record);
+    // One tween's step: from its entry in the common case, else by the record.
+    [[gnu::always_inline]] bool StepAt(size_t index, float scaled, float unscaled, float rawScaled, float rawUnscaled);
+    // The rest of a step whose value write changed some record.
+    [[gnu::noinline]] bool FinishChangedStep(size_t index);
+    [[gnu::noinline]] bool StepRecord(size_t index, float rawScaled, float rawUnscaled);
     int32_t NextId();
     UIAnimation* TryGet(int id);
     std::optional<Slot> Locate(const UIAnimation& record) const;
@@ -139,6 +148,7 @@ private:
     // Nodes freed by the maps go back to this pool, so steady churn allocates nothing.
     std::pmr::unsynchronized_pool_resource mapMemory;
     std::vector<Record> active;
+    std::vector<TweenStep> steps;  // beside active, slot for slot
     Map<int32_t, int32_t> indexById;
     std::vector<Record> pendingAdds;
     Map<int32_t, int32_t> pendingIndexById;
@@ -149,6 +159,9 @@ private:
     std::vector<std::shared_ptr<UISequence>> scratchSequences;
     int32_t nextId = 0;
     int32_t runningCount = 0;
+    // Bumped by every change to a record made while stepping, so a step sees whether a
+    // value write ran code that changed something.
+    uint32_t changes = 0;
     bool isUpdating = false;
     bool killedDuringUpdate = false;
 };

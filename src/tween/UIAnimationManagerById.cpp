@@ -8,63 +8,69 @@ namespace zorvan {
 
 UIAnimation* UIAnimationManager::Find(int id) { return instance ? instance->TryGet(id) : nullptr; }
 
+UIAnimation* UIAnimationManager::FindForChange(int id) {
+    UIAnimation* r = Find(id);
+    if (r) instance->Touch(*r);
+    return r;
+}
+
 bool UIAnimationManager::IsActive(int id) {
     UIAnimation* r = Find(id);
     return r && !r->Killed;
 }
 
 void UIAnimationManager::SetEase(int id, UIEase ease) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->Ease = ease;
 }
 
 void UIAnimationManager::SetDelay(int id, float delay) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->Delay = r->DelayRemaining = TimeValues::Normalize(delay);
 }
 
 void UIAnimationManager::SetLoops(int id, int loops, UILoopType loopType) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->Loops = loops < 0 ? -1 : (loops < 2 ? 1 : loops);
     r->LoopType = loopType;
 }
 
 void UIAnimationManager::SetComplete(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->SetCompleteCallback(std::move(callback));
 }
 
 void UIAnimationManager::SetStart(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->SetStartCallback(std::move(callback));
 }
 
 void UIAnimationManager::SetUpdate(int id, std::function<void()> callback) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->SetUpdateCallback(std::move(callback));
 }
 
 void UIAnimationManager::SetOwner(int id, engine::Object* owner) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->Owner.Reset(owner);
     r->ResolveValidityTarget();
 }
 
 void UIAnimationManager::SetTimeScale(int id, float timeScale) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->TimeScale = TimeValues::Normalize(timeScale);
 }
 
 void UIAnimationManager::SetUpdateMode(int id, bool useUnscaledTime) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     r->UseUnscaledTime = useUnscaledTime;
 }
@@ -75,7 +81,7 @@ UIEase UIAnimationManager::GetEase(int id) {
 }
 
 void UIAnimationManager::Pause(int id) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     if (r->Paused) return;
     r->Paused = true;
@@ -84,7 +90,7 @@ void UIAnimationManager::Pause(int id) {
 }
 
 void UIAnimationManager::Play(int id) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     if (r->Paused) {
         r->Paused = false;
@@ -94,7 +100,7 @@ void UIAnimationManager::Play(int id) {
 }
 
 void UIAnimationManager::Complete(int id) {
-    UIAnimation* r = Find(id);
+    UIAnimation* r = FindForChange(id);
     if (!r) return;
     UIAnimationManager* m = instance;
     if (m->isUpdating) {
@@ -123,6 +129,7 @@ void UIAnimationManager::Kill(int id) {
 
 void UIAnimationManager::KillRecord(UIAnimation& record) {
     if (isUpdating) {
+        Touch(record);
         record.Killed = true;
         killedDuringUpdate = true;
         return;

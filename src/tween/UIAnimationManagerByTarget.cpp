@@ -14,6 +14,7 @@ void UIAnimationManager::KillWhere(Match&& match) {
         }
         if (!match(*active[i])) continue;
         if (isUpdating) {
+            Touch(*active[i]);
             active[i]->Killed = true;
             killedDuringUpdate = true;
         } else {
@@ -25,6 +26,7 @@ void UIAnimationManager::KillWhere(Match&& match) {
         if (i >= pendingAdds.size()) continue;
         if (!match(*pendingAdds[i])) continue;
         if (isUpdating) {
+            ++changes;
             pendingAdds[i]->Killed = true;
             killedDuringUpdate = true;
         } else {
@@ -48,7 +50,10 @@ void UIAnimationManager::CompleteWhere(Match&& match) {
         if (instance != this) break;
         UIAnimation* r = TryGet(id);
         if (!r || r->Killed || r->Completing) continue;
-        if (isUpdating) r->CompleteRequested = true;
+        if (isUpdating) {
+            Touch(*r);
+            r->CompleteRequested = true;
+        }
         else Complete(id);
     }
     ids.clear();

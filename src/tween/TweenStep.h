@@ -1,0 +1,91 @@
+#pragma once
+// The per-frame state of one running tween, kept by the runtime in a dense array beside its
+// record so the step reads one cache line per tween plus its target. Only the common case is
+// stepped from here: a started, undelayed-or-counting-down tween inside its current loop with
+// no update callback. Everything else (the first frame, a delay running out, loop boundaries,
+// completion, kills, a gone target) falls back to the record's own step.
+//
+// While an entry is live it owns Elapsed and DelayRemaining; the record owns the rest. Every
+// change to a record goes through the runtime, which hands the clock back to the record first
+// (the entry turns Slow) and loads the entry again after the record's next step.
+#include <cstdint>
+
+#include "engine/core/Object.h"
+#include "src/tween/TimeValues.h"
+#include "src/tween/UIAnimation.h"
+
+namespace zorvan {
+
+enum class TweenStepKind : uint8_t {
+    Slow = 0,  // the record steps itself
+    Move,
+    LocalMove,
+    Scale,
+    Rotate,
+    WorldRotate,
+    GroupAlpha,
+    GraphicColor,
+    FillAmount,
+    AnchoredPosition,
+    Receiver,  // a Float tween's receiver, which sits in the record
+};
+
+struct alignas(64) TweenStep {
+    enum Flag : uint8_t { Reverse = 1, Paused = 2, Unscaled = 4, CheckTarget = 8 };
+
+    float Elapsed = 0;
+    float DelayRemaining = 0;
+    float Duration = 0;
+    float DurationInverse = 0;
+    float TimeScale = 1;
+    // From and to, packed by kind: vectors 0-2 and 3-5, colours 0-3 and 4-7, scalars 0 and 1,
+    // anchored positions from 0-1, to 2-3 and their scalar progress 4-5.
+    float Values[8] = {};
+    engine::ObjectId Target;
+    uint8_t Ease = 0;
+    TweenStepKind Kind = TweenStepKind::Slow;
+    uint8_t Flags = 0;
+
+    // The entry for a record: Slow unless the record is in the common case above.
+    static TweenStep For(const UIAnimation& animation);
+    bool Has(Flag f) const { return (Flags & f) != 0; }
+    // Hands the clock back to the record.
+    void Release(UIAnimation& animation) {
+        if (Kind == TweenStepKind::Slow) return;
+        animation.Elapsed = Elapsed;
+        animation.DelayRemaining = DelayRemaining;
+        Kind = TweenStepKind::Slow;
+    }
+    // Writes the eased value to the live target (the record only for a receiver).
+    [[gnu::always_inline]] void Write(engine::Object* target, UIAnimation& animation, float eased) const {
+        const float* v = Values;
+        auto vector = [v, eased] {
+            return engine::Vector3::LerpUnclamped({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, eased);
+        };
+        const float scalar = v[0] + (v[1] - v[0]) * eased;
+        switch (Kind) {
+            case TweenStepKind::Move: static_cast<engine::Node*>(target)->SetPosition(vector()); return;
+            case TweenStepKind::LocalMove: static_cast<engine::Node*>(target)->SetLocalPosition(vector()); return;
+            case TweenStepKind::Scale: static_cast<engine::Node*>(target)->SetLocalScale(vector()); return;
+            case TweenStepKind::Rotate: static_cast<engine::Node*>(target)->SetLocalEulerAngles(vector()); return;
+            case TweenStepKind::WorldRotate: static_cast<engine::Node*>(target)->SetEulerAngles(vector()); return;
+            case TweenStepKind::GroupAlpha: static_cast<engine::CanvasGroup*>(target)->SetAlpha(scalar); return;
+            case TweenStepKind::GraphicColor: {
+                const engine::Color from{v[0], v[1], v[2], v[3]}, to{v[4], v[5], v[6], v[7]};
+                static_cast<engine::Graphic*>(target)->SetColor(engine::Color::LerpUnclamped(from, to, eased));
+                return;
+            }
+            case TweenStepKind::FillAmount: static_cast<engine::Image*>(target)->SetFillAmount(scalar); return;
+            case TweenStepKind::AnchoredPosition: {
+                const engine::Vector2 from{v[0], v[1]}, to{v[2], v[3]};
+                static_cast<engine::RectTransform*>(target)->SetAnchoredPosition(from + (to - from) * (v[4] + (v[5] - v[4]) * eased));
+                return;
+            }
+            case TweenStepKind::Receiver: animation.FloatCallback(scalar); return;
+            case TweenStepKind::Slow: return;
+        }
+    }
+};
+static_assert(sizeof(TweenStep) == 64);
+
+}  // namespace zorvan
