@@ -53,7 +53,8 @@ TweenStep TweenStep::For(const UIAnimation& a) {
     s.Target = a.ValidityTarget.Id();
     s.Ease = static_cast<uint8_t>(ease);
     s.Flags = static_cast<uint8_t>((a.Reverse ? Reverse : 0) | (a.Paused ? Paused : 0) |
-                                   (a.UseUnscaledTime ? Unscaled : 0) | (a.CheckValidityTarget ? CheckTarget : 0));
+                                   (a.UseUnscaledTime ? Unscaled : 0) | (a.CheckValidityTarget ? CheckTarget : 0) |
+                                   (!a.Paused && a.TimeScale == 1.f ? Plain : 0));
     float* v = s.Values;
     switch (kind) {
         case StepKind::GraphicColor:

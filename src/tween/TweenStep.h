@@ -31,7 +31,8 @@ enum class TweenStepKind : uint8_t {
 };
 
 struct alignas(64) TweenStep {
-    enum Flag : uint8_t { Reverse = 1, Paused = 2, Unscaled = 4, CheckTarget = 8 };
+    // Plain: neither paused nor time-scaled, the usual case, tested at once.
+    enum Flag : uint8_t { Reverse = 1, Paused = 2, Unscaled = 4, CheckTarget = 8, Plain = 16 };
 
     float Elapsed = 0;
     float DelayRemaining = 0;

@@ -56,7 +56,8 @@ public:
     using Vector3 = engine::Vector3;
     using Color = engine::Color;
 
-    // Fields the per-frame step reads come first, so a running tween touches few cache lines.
+    // Fields the record's own step reads come first; it runs when a tween starts, loops, ends
+    // or was changed, the runtime's dense step in between.
     bool Killed = false;
     bool CompleteRequested = false;
     bool Paused = false;

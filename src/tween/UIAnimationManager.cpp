@@ -322,11 +322,13 @@ inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, f
     if (s.Kind != TweenStepKind::Slow) {
         engine::Object* target = engine::Object::Find(s.Target);
         if (target || !s.Has(TweenStep::CheckTarget)) {
-            if (s.Has(TweenStep::Paused)) return true;
             float dt = s.Has(TweenStep::Unscaled) ? unscaled : scaled;
-            if (s.TimeScale != 1.f) {
-                dt *= s.TimeScale;
-                if (std::isinf(dt)) dt = TimeValues::FloatMax;
+            if (!s.Has(TweenStep::Plain)) {
+                if (s.Has(TweenStep::Paused)) return true;
+                if (s.TimeScale != 1.f) {
+                    dt *= s.TimeScale;
+                    if (std::isinf(dt)) dt = TimeValues::FloatMax;
+                }
             }
             if (s.DelayRemaining > 0.f) {
                 if (const float left = s.DelayRemaining - dt; left > 0.f) {
