@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/support/ProcessStatus.h"
 #include "bench/support/AllocCounter.h"
 #include "engine/content/BundleCache.h"
 #include "engine/core/Clock.h"
@@ -49,15 +50,6 @@ constexpr size_t BundleBytes = 256 * 1024;
 constexpr const char* AppVersion = "1.0.0";
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-uint64_t StatusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.starts_with(key)) return std::stoull(line.substr(key.size()));
-    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
-}
 
 // 200 bundles of one 256 KiB asset each; the seed makes a release of its own.
 tools::ContentSource Release(uint64_t seed) {
@@ -318,13 +310,13 @@ void BM_FullUpdatePeakMemory(benchmark::State& state) {
         fs::remove_all(work / "data");
         malloc_trim(0);  // freed memory of earlier work goes back, so the baseline is what is in use
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the current size
-        const uint64_t baseline = StatusKiB("VmRSS");
+        const uint64_t baseline = zorvan::bench::StatusKiB("VmRSS");
         {
             Start start(Shared().dir / "packaged", work / "data");
             start.Begin(Shared().UpdateUrl());
             start.Finish();
         }
-        worst = std::max(worst, static_cast<double>(StatusKiB("VmHWM") - baseline) / 1024);
+        worst = std::max(worst, static_cast<double>(zorvan::bench::StatusKiB("VmHWM") - baseline) / 1024);
     }
     state.counters["peak_rss_growth_MiB"] = worst;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ProcessStatus.h"
 #include "bench/support/AllocCounter.h"
 #include "engine/web/Web.h"
 #include "engine/web/WebRequest.h"
@@ -127,15 +128,6 @@ void BM_WebOverEasyThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_WebOverEasyThroughput)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-uint64_t StatusKiB(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.starts_with(key)) return std::stoull(line.substr(key.size()));
-    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
-}
-
 // Peak resident memory during one download of 256 MiB, above what was resident before.
 template <typename Make>
 void PeakGrowth(benchmark::State& state, Make make) {
@@ -145,13 +137,13 @@ void PeakGrowth(benchmark::State& state, Make make) {
     uint64_t allocs = 0;
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the current size
-        const uint64_t baseline = StatusKiB("VmRSS");
+        const uint64_t baseline = zorvan::bench::StatusKiB("VmRSS");
         zorvan::bench::AllocationScope allocations;
         WebRequest r = make(url, out / "big.bin");
         Await(r);
         if (r.Result() != WebResult::Success) throw std::runtime_error(r.Error());
         allocs = allocations.Count();
-        worstGrowth = std::max(worstGrowth, static_cast<double>(StatusKiB("VmHWM") - baseline) / 1024);
+        worstGrowth = std::max(worstGrowth, static_cast<double>(zorvan::bench::StatusKiB("VmHWM") - baseline) / 1024);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargeBytes));
     state.counters["peak_rss_growth_MiB"] = worstGrowth;
