@@ -1,4 +1,5 @@
 // The task scheduler: one record per started (root) task, resumed in the frame's task phase.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     static constexpr size_t ChunkBits = 6, ChunkSize = size_t{1} << ChunkBits;
     size_t size() const { return count; }
     TaskRecord& operator[](size_t i) { return (*chunks[i >> ChunkBits])[i & (ChunkSize - 1)]; }
+    // Chunks stay put while records are added, so a walk may hold one across resumptions.
+    TaskRecord* Chunk(size_t c) { return chunks[c]->data(); }
     TaskRecord& emplace_back() {
         if (count == chunks.size() * ChunkSize) chunks.push_back(std::make_unique<std::array<TaskRecord, ChunkSize>>());
         return (*this)[count++];
@@ -113,11 +116,17 @@ void Tick() {
     const int frame = resumeFrame = Time::FrameCount();
     const size_t n = s.records.size();
     // Owners that leave the hierarchy stop their tasks through the deactivation observer.
-    for (size_t i = 0; i < n; ++i) {
-        TaskRecord& r = s.records[i];
-        if (!r.active || r.running) continue;
-        if (Due(r, frame)) Resume(r);
-        else if (r.stopRequested) Release(r);
+    // Walked chunk by chunk: the chunk pointer stays in a register across the resumptions
+    // instead of being looked up again behind every one.
+    for (size_t first = 0; first < n; first += RecordTable::ChunkSize) {
+        TaskRecord* chunk = s.records.Chunk(first >> RecordTable::ChunkBits);
+        const size_t count = std::min(RecordTable::ChunkSize, n - first);
+        for (size_t j = 0; j < count; ++j) {
+            TaskRecord& r = chunk[j];
+            if (!r.active || r.running) continue;
+            if (Due(r, frame)) Resume(r);
+            else if (r.stopRequested) Release(r);
+        }
     }
 }
 
