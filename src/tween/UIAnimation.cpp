@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "engine/core/Mathf.h"
 #include "src/tween/TimeValues.h"
@@ -58,7 +59,10 @@ float UIAnimation::HashSigned(uint32_t x) {
 
 void UIAnimation::ResetForRent() {
     const uint32_t epoch = callbackEpoch + 1;
-    *this = UIAnimation{};
+    // Rebuilt in place: assigning a fresh record would build a temporary and move every
+    // callback slot, which churn pays for every tween.
+    std::destroy_at(this);
+    std::construct_at(this);
     callbackEpoch = epoch;
 }
 

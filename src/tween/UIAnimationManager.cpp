@@ -143,11 +143,15 @@ UIAnimationHandle UIAnimationManager::Play(std::unique_ptr<UIAnimation> animatio
     return UIAnimationHandle(id);
 }
 
-UIAnimation* UIAnimationManager::TryGet(int id) {
+UIAnimation* UIAnimationManager::TryGet(int id, size_t* activeIndex) {
+    if (activeIndex) *activeIndex = npos;
     if (id == 0) return nullptr;
     if (auto it = indexById.find(id); it != indexById.end()) {
         auto index = static_cast<size_t>(it->second);
-        if (index < active.size() && active[index]->Id == id) return active[index].get();
+        if (index < active.size() && active[index]->Id == id) {
+            if (activeIndex) *activeIndex = index;
+            return active[index].get();
+        }
         indexById.erase(it);
     }
     if (auto it = pendingIndexById.find(id); it != pendingIndexById.end()) {
@@ -400,11 +404,13 @@ void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
 }
 
 void UIAnimationManager::Touch(UIAnimation& record) {
+    auto it = indexById.find(record.Id);
+    Touch(record, it == indexById.end() ? npos : static_cast<size_t>(it->second));
+}
+
+void UIAnimationManager::Touch(UIAnimation& record, size_t activeIndex) {
     ++changes;
-    if (auto it = indexById.find(record.Id); it != indexById.end()) {
-        auto index = static_cast<size_t>(it->second);
-        if (index < active.size() && active[index].get() == &record) steps[index].Release(record);
-    }
+    if (activeIndex < active.size() && active[activeIndex].get() == &record) steps[activeIndex].Release(record);
 }
 
 void UIAnimationManager::FinishStep() {

@@ -113,13 +113,17 @@ private:
     // Find for a caller about to change the record: its entry hands the clock back first.
     static UIAnimation* FindForChange(int id);
     void Touch(UIAnimation& record);
+    // The same for a record known to sit at that index of active (npos: not there).
+    void Touch(UIAnimation& record, size_t activeIndex);
     // One tween's step: from its entry in the common case, else by the record.
     [[gnu::always_inline]] bool StepAt(size_t index, float scaled, float unscaled, float rawScaled, float rawUnscaled);
     // The rest of a step whose value write changed some record.
     [[gnu::noinline]] bool FinishChangedStep(size_t index);
     [[gnu::noinline]] bool StepRecord(size_t index, float rawScaled, float rawUnscaled);
     int32_t NextId();
-    UIAnimation* TryGet(int id);
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // Also tells where in active the record sits, npos for a pending one.
+    UIAnimation* TryGet(int id, size_t* activeIndex = nullptr);
     std::optional<Slot> Locate(const UIAnimation& record) const;
     // Takes a registered record out of its list without recycling it.
     Record Take(const UIAnimation& record);

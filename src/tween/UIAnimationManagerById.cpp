@@ -9,8 +9,10 @@ namespace zorvan {
 UIAnimation* UIAnimationManager::Find(int id) { return instance ? instance->TryGet(id) : nullptr; }
 
 UIAnimation* UIAnimationManager::FindForChange(int id) {
-    UIAnimation* r = Find(id);
-    if (r) instance->Touch(*r);
+    if (!instance) return nullptr;
+    size_t index;
+    UIAnimation* r = instance->TryGet(id, &index);
+    if (r) instance->Touch(*r, index);
     return r;
 }
 

@@ -14,7 +14,7 @@ void UIAnimationManager::KillWhere(Match&& match) {
         }
         if (!match(*active[i])) continue;
         if (isUpdating) {
-            Touch(*active[i]);
+            Touch(*active[i], i);
             active[i]->Killed = true;
             killedDuringUpdate = true;
         } else {
@@ -48,10 +48,11 @@ void UIAnimationManager::CompleteWhere(Match&& match) {
     ids.swap(scratchIds);
     for (int32_t id : ids) {
         if (instance != this) break;
-        UIAnimation* r = TryGet(id);
+        size_t index;
+        UIAnimation* r = TryGet(id, &index);
         if (!r || r->Killed || r->Completing) continue;
         if (isUpdating) {
-            Touch(*r);
+            Touch(*r, index);
             r->CompleteRequested = true;
         }
         else Complete(id);
