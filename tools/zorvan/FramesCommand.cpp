@@ -82,9 +82,9 @@ void Decode(const FramesOptions& o) {
 // One frame from a decode line ("id=7 length=13 flag=0 text:hello") or from "ID:TEXT".
 Bytes EncodeLine(const std::string& line, const CipherKeys* keys, bool gzip) {
     if (line.rfind("id=", 0) != 0) {
-        const MessageSpec spec = ParseMessageSpec(line);
+        const MessageSpec message = ParseMessageSpec(line);
         return FrameWriter::EncodeTcpFrame(
-            spec.id, spec.data, keys,
+            message.id, message.data, keys,
             gzip ? FrameWriter::BodyCompression::Always : FrameWriter::BodyCompression::Never);
     }
     size_t payloadAt = line.find(" text:");

@@ -38,13 +38,13 @@ int32_t ParseMessageId(const std::string& text) {
     return id;
 }
 
-MessageSpec ParseMessageSpec(const std::string& spec) {
-    const size_t colon = spec.find(':');
+MessageSpec ParseMessageSpec(const std::string& text) {
+    const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0)
-        throw std::invalid_argument("message \"" + spec + "\" is not ID:TEXT, ID:hex:DIGITS or ID:@FILE");
+        throw std::invalid_argument("message \"" + text + "\" is not ID:TEXT, ID:hex:DIGITS or ID:@FILE");
     MessageSpec out;
-    out.id = ParseMessageId(spec.substr(0, colon));
-    const std::string rest = spec.substr(colon + 1);
+    out.id = ParseMessageId(text.substr(0, colon));
+    const std::string rest = text.substr(colon + 1);
     if (rest.rfind('@', 0) == 0) {
         std::ifstream file(rest.substr(1), std::ios::binary);
         if (!file) throw std::invalid_argument("cannot read message file \"" + rest.substr(1) + "\"");

@@ -23,6 +23,6 @@ struct MessageSpec {
 };
 
 // "ID:TEXT", "ID:hex:DIGITS" or "ID:@FILE"; throws std::invalid_argument naming the problem.
-MessageSpec ParseMessageSpec(const std::string& spec);
+MessageSpec ParseMessageSpec(const std::string& text);
 
 }  // namespace zorvan::tools

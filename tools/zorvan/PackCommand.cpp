@@ -35,11 +35,11 @@ void Pack(const PackOptions& options) {
     std::vector<std::filesystem::path> folders{options.content};
     folders.insert(folders.end(), options.overlays.begin(), options.overlays.end());
     ContentSource content = ReadContentFolders(folders);
-    for (const auto& spec : options.files) {
-        const size_t eq = spec.find('=');
-        if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
-            throw std::invalid_argument("--file wants ASSET_PATH=FILE, got \"" + spec + "\"");
-        content.PutAsset(spec.substr(0, eq), ReadBuiltFile(spec.substr(eq + 1)));
+    for (const auto& pair : options.files) {
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size())
+            throw std::invalid_argument("--file wants ASSET_PATH=FILE, got \"" + pair + "\"");
+        content.PutAsset(pair.substr(0, eq), ReadBuiltFile(pair.substr(eq + 1)));
     }
     const ReleaseLayout layout{options.serverAppVersion};
     const UpdateManifest manifest = WriteRelease(content, options.version, options.out, layout);
