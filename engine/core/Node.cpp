@@ -18,17 +18,14 @@ Node::~Node() {
 }
 
 Node* Node::Create(std::string name, Node* parent) {
-    auto node = std::unique_ptr<Node>(new Node(std::move(name)));
-    Node* raw = node.get();
-    if (parent && !parent->destroying) {
-        raw->parent = parent;
-        parent->children.push_back(std::move(node));
-    } else {
-        Scene& scene = SceneManager::EnsureActiveScene();
-        raw->scene = &scene;
-        scene.roots.push_back(std::move(node));
-    }
-    return raw;
+    return Place(std::unique_ptr<Node>(new Node(std::move(name))), parent);
+}
+
+Node* Node::Place(std::unique_ptr<Node> node, Node* parent) {
+    if (!parent || parent->destroying) return SceneManager::EnsureActiveScene().AddRoot(std::move(node));
+    node->parent = parent;
+    parent->children.push_back(std::move(node));
+    return parent->children.back().get();
 }
 
 std::unique_ptr<Node> Node::CreateDetached(std::string name) { return std::unique_ptr<Node>(new Node(std::move(name))); }
@@ -97,22 +94,12 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     Node* oldParent = parent;
     Scene* targetScene = GetScene();
     if (!newParent && !targetScene) throw std::logic_error("node \"" + Name() + "\" is outside every scene");
-    std::unique_ptr<Node> me;
-    if (oldParent) {
-        me = oldParent->Release(this);
-    } else {
-        auto& roots = scene->roots;
-        auto it = std::find_if(roots.begin(), roots.end(), [this](auto& r) { return r.get() == this; });
-        me = std::move(*it);
-        roots.erase(it);
-        scene = nullptr;
-    }
+    std::unique_ptr<Node> me = oldParent ? oldParent->Release(this) : scene->TakeRoot(this);
     if (newParent) {
         parent = newParent;
         newParent->children.push_back(std::move(me));
     } else {
-        scene = targetScene;
-        targetScene->roots.push_back(std::move(me));
+        targetScene->AddRoot(std::move(me));
     }
 
     if (worldPositionStays) {

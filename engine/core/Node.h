@@ -121,6 +121,8 @@ private:
     friend class SceneManager;
 
     explicit Node(std::string name);
+    // Under a live parent, else a root of the active scene.
+    static Node* Place(std::unique_ptr<Node> node, Node* parent);
     Component* Attach(std::unique_ptr<Component> component);
     // Removes the child from this node and hands back its ownership.
     std::unique_ptr<Node> Release(Node* child);

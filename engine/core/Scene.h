@@ -30,6 +30,10 @@ private:
     friend class Player;
     friend class detail::World;
 
+    // Ownership moves of root nodes; they keep the node's scene pointer right.
+    std::unique_ptr<Node> TakeRoot(Node* node);  // null when the node is no root here
+    Node* AddRoot(std::unique_ptr<Node> node);
+
     std::string name;
     int buildIndex;
     bool loaded = true;

@@ -100,14 +100,7 @@ void SceneManager::DontDestroyOnLoad(Node* node) {
     Scene* from = node->scene;
     Scene* to = PersistentScene();
     if (!from || from == to) return;
-    for (auto it = from->roots.begin(); it != from->roots.end(); ++it)
-        if (it->get() == node) {
-            auto owned = std::move(*it);
-            from->roots.erase(it);
-            node->scene = to;
-            to->roots.push_back(std::move(owned));
-            return;
-        }
+    if (auto owned = from->TakeRoot(node)) to->AddRoot(std::move(owned));
 }
 
 Event<Scene&, LoadSceneMode>& SceneManager::SceneLoaded() { return state().loadedEvent; }

@@ -202,19 +202,8 @@ void World::DestroyNow(Node& node) {
     Retire(node);
     if (Gone(id)) return;
     Node* oldParent = node.parent;
-    std::unique_ptr<Node> owned;
-    if (oldParent) {
-        owned = oldParent->Release(&node);
-    } else if (node.scene) {
-        auto& roots = node.scene->roots;
-        for (auto it = roots.begin(); it != roots.end(); ++it)
-            if (it->get() == &node) {
-                owned = std::move(*it);
-                roots.erase(it);
-                break;
-            }
-    }
-    owned.reset();
+    if (oldParent) oldParent->Release(&node).reset();
+    else if (node.scene) node.scene->TakeRoot(&node).reset();
     if (oldParent && !oldParent->destroying)
         for (auto& c : oldParent->components) Guarded([&] { c->OnTransformChildrenChanged(); });
 }
@@ -330,15 +319,7 @@ Node* World::Instantiate(const Node& original, Node* parent, const Pose* pose) {
     Repoint repoint(copies);
     copy->ForEachComponentInTree([&](Component& c) { c.VisitFields(repoint); });
     copy->SetName(original.Name() + "(Clone)");
-    Node* raw = copy.get();
-    if (parent && !parent->destroying) {
-        raw->parent = parent;
-        parent->children.push_back(std::move(copy));
-    } else {
-        Scene& scene = SceneManager::EnsureActiveScene();
-        raw->scene = &scene;
-        scene.roots.push_back(std::move(copy));
-    }
+    Node* raw = Node::Place(std::move(copy), parent);
     if (pose) {
         raw->SetPosition(pose->position);
         raw->SetRotation(pose->rotation);
