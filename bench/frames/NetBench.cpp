@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
+#include "engine/net/SocketThreads.h"
 #include "src/net/FrameWriter.h"
 #include "src/net/NetSettings.h"
 #include "src/net/TcpNet.h"
@@ -35,9 +36,11 @@ const CipherKeys& Keys() {
     return keys;
 }
 
-// A player, the demo server and a host node for one benchmark.
+// A player, the demo server and a host node for one benchmark; socket threads (the server's
+// included) poll for `idleSpinUs` after each completion.
 struct Stage {
-    Stage() {
+    explicit Stage(int64_t idleSpinUs = engine::SocketThreads::DefaultIdleSpin.count()) {
+        engine::SocketThreads::SetIdleSpin(std::chrono::microseconds(idleSpinUs));
         engine::Log::SetStderrLevel(engine::LogLevel::Error);
         NetSettings::SetKeys(Key, Iv);
         demo::GameServerOptions options;
@@ -48,6 +51,7 @@ struct Stage {
         player.Start();
         host = engine::Node::Create("bench");
     }
+    ~Stage() { engine::SocketThreads::SetIdleSpin(engine::SocketThreads::DefaultIdleSpin); }
     template <typename F>
     bool PumpUntil(F&& done, std::chrono::seconds limit = std::chrono::seconds(10)) {
         const auto end = Clock::now() + limit;
@@ -64,7 +68,7 @@ struct Stage {
 };
 
 void BM_TcpNetRoundTrip(benchmark::State& state) {
-    Stage stage;
+    Stage stage(state.range(0));
     bool connected = false;
     auto client = TcpNet::NewInstance("127.0.0.1", stage.server->TcpPort(), stage.host, [&] { connected = true; });
     int replies = 0;
@@ -79,7 +83,7 @@ void BM_TcpNetRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     client->CloseAll();
 }
-BENCHMARK(BM_TcpNetRoundTrip)->UseRealTime();
+BENCHMARK(BM_TcpNetRoundTrip)->ArgName("idle_spin_us")->Arg(0)->Arg(100)->UseRealTime();
 
 // A blocking asio client sending the echo frame and reading its reply, one at a time; closes
 // when done.
@@ -122,10 +126,10 @@ BENCHMARK(BM_AsioEchoPair)->UseRealTime();
 // The same blocking client against the demo server: what the server adds, apart from TcpNet.
 void BM_AsioClientGameServer(benchmark::State& state) {
     using asio::ip::tcp;
-    Stage stage;
+    Stage stage(state.range(0));
     BlockingRoundTrips(state, tcp::endpoint(asio::ip::make_address("127.0.0.1"), stage.server->TcpPort()));
 }
-BENCHMARK(BM_AsioClientGameServer)->UseRealTime();
+BENCHMARK(BM_AsioClientGameServer)->ArgName("idle_spin_us")->Arg(0)->Arg(100)->UseRealTime();
 
 // A stream of 1 KiB echo messages with a bounded number in flight: throughput and the 99th
 // percentile of the round trip.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/net/SocketThreads.h"
 #include "engine/net/kcp/Kcp.h"
 #include "engine/net/kcp/KcpWire.h"
 #include "src/net/FrameReader.h"
@@ -392,7 +393,7 @@ void GameServer::Start() {
     impl->Accept();
     impl->ReceiveDatagram();
     impl->StepKcp();
-    impl->thread = std::thread([impl = impl.get()] { impl->io.run(); });
+    impl->thread = std::thread([impl = impl.get()] { engine::SocketThreads::Run(impl->io); });
 }
 
 void GameServer::Stop() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/net/SocketThreads.h"
 
 namespace zorvan::engine::detail {
 
@@ -13,7 +14,7 @@ void IoThread::Start(std::shared_ptr<void> owner) {
         // A handler that throws must not take the process down with it; the loop goes on.
         for (;;) {
             try {
-                io.run();
+                SocketThreads::Run(io);
                 break;
             } catch (const std::exception& e) {
                 Log::Error(std::string("socket handler failed: ") + e.what());
