@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
+#include "engine/net/SocketThreads.h"
 #include "src/net/FrameWriter.h"
 #include "src/net/NetSettings.h"
 #include "src/net/TcpNet.h"
@@ -35,6 +36,7 @@ struct ClientOptions {
     bool plain = false;
     double wait = 1.0;
     double connectTimeout = 5.0;
+    int64_t idleSpinUs = engine::SocketThreads::DefaultIdleSpin.count();
     std::vector<std::string> messages;
 };
 
@@ -118,6 +120,7 @@ void RunClient(const ClientOptions& o) {
     for (const std::string& m : o.messages) pending.push_back(ParseMessageSpec(m));
     const Endpoint endpoint = ParseEndpoint(o.tcp.empty() ? o.kcp : o.tcp);
     engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    engine::SocketThreads::SetIdleSpin(std::chrono::microseconds(o.idleSpinUs));
 
     engine::Player player;
     player.Start();
@@ -197,6 +200,10 @@ void AddClientCommand(CLI::App& app) {
     cmd->add_option("--connect-timeout", o->connectTimeout, "Seconds a TCP connect may take")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    cmd->add_option("--idle-spin-us", o->idleSpinUs,
+                    "Microseconds the socket thread polls after each completion before it sleeps")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     cmd->add_option("MESSAGE", o->messages, "ID:TEXT, ID:hex:DIGITS or ID:@FILE; without any, lines of stdin");
     cmd->callback([o] { RunClient(*o); });
 }

@@ -148,7 +148,9 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
         EXPECT_NE(args.out.find("id=2 length=6 text:to-all\n"), std::string::npos) << args.out;
         EXPECT_NE(args.out.find("id=1 length=4 hex:01020003\n"), std::string::npos) << args.out;
 
-        const CliRun lines = Zorvan("client" + channel + Keys() + " --wait 0.5", "1:from stdin\n\n1:hex:cafe\n");
+        // The socket thread sleeping at once instead of polling changes nothing but latency.
+        const CliRun lines =
+            Zorvan("client" + channel + Keys() + " --wait 0.5 --idle-spin-us 0", "1:from stdin\n\n1:hex:cafe\n");
         ASSERT_EQ(lines.status, 0) << lines.err;
         EXPECT_NE(lines.out.find("id=1 length=10 text:from stdin\n"), std::string::npos) << lines.out;
         EXPECT_NE(lines.out.find("id=1 length=2 hex:cafe\n"), std::string::npos) << lines.out;
@@ -178,6 +180,7 @@ TEST_F(ClientCommand, FailedConnectExitsNonZero) {
     const CliRun usage = Zorvan("client --tcp 127.0.0.1" + Keys() + " 1:x");
     EXPECT_NE(usage.status, 0);
     EXPECT_NE(usage.err.find("is not HOST:PORT"), std::string::npos) << usage.err;
+    EXPECT_NE(Zorvan("client" + Tcp() + Keys() + " --idle-spin-us -5 1:x").status, 0);
 }
 
 }  // namespace
