@@ -15,8 +15,6 @@ namespace zorvan::engine {
 
 namespace detail {
 
-int resumeFrame = 0;
-
 namespace {
 
 // Records in fixed chunks: addresses stay put (promises point at their record) and indexing
@@ -47,7 +45,6 @@ struct Scheduler {
     std::vector<uint32_t> free;
     int activeCount = 0;
     FrameHooks::Token tick = 0, shutdown = 0;
-    double realNow = 0;
 };
 
 Scheduler& scheduler() {
@@ -82,29 +79,45 @@ void Finish(TaskRecord& r) {
     Release(r);
 }
 
-void Resume(TaskRecord& r) {
-    r.kind = WaitKind::None;
-    r.running = true;
+bool Running(const TaskRecord& r) { return r.active && r.frame == NeverFrame; }
+
+// Arms a frame wait first: a task that suspends on NextFrame leaves it as it is.
+inline void Resume(TaskRecord& r, int frame) {
+    r.kind = WaitKind::NextFrame;
+    r.frame = NeverFrame;  // running: never due, and stops wait for the suspension
     r.leaf.resume();
-    r.running = false;
-    if (r.root.done() || r.stopRequested) Finish(r);
+    r.frame = frame;
+    if (r.ended) Finish(r);
 }
 
-bool Due(TaskRecord& r, int frame) {
-    if (frame <= r.frame) return false;
+// The clocks only move between frames, so the task phase reads them once.
+struct Now {
+    double game, real;
+};
+
+bool Due(TaskRecord& r, const Now& now) {
     switch (r.kind) {
-        case WaitKind::None:
         case WaitKind::NextFrame: return true;
-        case WaitKind::GameTime: return Time::GameTime() >= r.until;
-        case WaitKind::RealTime: return scheduler().realNow >= r.until;
-        case WaitKind::Poll:
+        case WaitKind::GameTime: return now.game >= r.until;
+        case WaitKind::RealTime: return now.real >= r.until;
+        case WaitKind::Poll: {
+            // Counts as running while it polls: a predicate that stops its own task (or its
+            // owner) must not destroy the frame that holds it while it still runs.
+            const int frame = r.frame;
+            r.frame = NeverFrame;
+            bool due = false;
             try {
-                return r.poll(r.target);
+                due = r.poll(r.target);
             } catch (const std::exception& e) {
                 Log::Exception(e);
-                r.stopRequested = true;
-                return false;
+                r.ended = true;
+            } catch (...) {
+                Log::Error("unknown exception in a task's wait");
+                r.ended = true;
             }
+            r.frame = frame;
+            return due;
+        }
     }
     return true;
 }
@@ -112,20 +125,26 @@ bool Due(TaskRecord& r, int frame) {
 void Tick() {
     Scheduler& s = scheduler();
     if (s.activeCount == 0) return;
-    s.realNow = Time::RealtimeSinceStartup();
-    const int frame = resumeFrame = Time::FrameCount();
+    const Now now{Time::GameTime(), Time::RealtimeSinceStartup()};
+    const int frame = Time::FrameCount();
     const size_t n = s.records.size();
     // Owners that leave the hierarchy stop their tasks through the deactivation observer.
     // Walked chunk by chunk: the chunk pointer stays in a register across the resumptions
-    // instead of being looked up again behind every one.
+    // instead of being looked up again behind every one. Free records, and records started
+    // or resumed in this frame, fail the frame test.
     for (size_t first = 0; first < n; first += RecordTable::ChunkSize) {
         TaskRecord* chunk = s.records.Chunk(first >> RecordTable::ChunkBits);
         const size_t count = std::min(RecordTable::ChunkSize, n - first);
         for (size_t j = 0; j < count; ++j) {
             TaskRecord& r = chunk[j];
-            if (!r.active || r.running) continue;
-            if (Due(r, frame)) Resume(r);
-            else if (r.stopRequested) Release(r);
+            if (r.frame >= frame) continue;
+            if (r.kind == WaitKind::NextFrame) [[likely]] {
+                Resume(r, frame);
+                continue;
+            }
+            const bool due = Due(r, now);
+            if (r.ended) Release(r);
+            else if (due) Resume(r, frame);
         }
     }
 }
@@ -137,7 +156,7 @@ void StopOwned(Component& owner) {
     for (size_t i = 0; i < s.records.size(); ++i) {
         TaskRecord& r = s.records[i];
         if (!r.active || r.ownerIndex == 0 || r.ownerIndex != id.index || r.ownerGeneration != id.generation) continue;
-        if (r.running) r.stopRequested = true;
+        if (Running(r)) r.ended = true;
         else Release(r);
     }
 }
@@ -204,15 +223,14 @@ TaskHandle StartTask(Component* owner, Task task) {
     r.active = true;
     ++s.activeCount;
     const TaskHandle handle{index, r.generation};
-    detail::resumeFrame = Time::FrameCount();
-    detail::Resume(r);
+    detail::Resume(r, Time::FrameCount());
     return handle;
 }
 
 void StopTask(TaskHandle handle) {
     detail::TaskRecord* r = detail::Lookup(handle);
     if (!r) return;
-    if (r->running) r->stopRequested = true;
+    if (detail::Running(*r)) r->ended = true;
     else detail::Release(*r);
 }
 

@@ -33,39 +33,38 @@ namespace zorvan::engine {
 class Component;
 
 namespace detail {
-enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Poll };
+// A frame wait is what the scheduler arms before every resumption; the other waits overwrite it.
+enum class WaitKind : uint8_t { NextFrame, GameTime, RealTime, Poll };
+
+// A record never due again: free, or held back until a later frame.
+inline constexpr int NeverFrame = INT32_MAX;
 
 // One per started (root) task; nested tasks share their root's record. The awaiters write
 // their wait here directly: resuming a task is on the per-frame path.
 struct alignas(64) TaskRecord {
-    std::coroutine_handle<> root;
     std::coroutine_handle<> leaf;  // the innermost running task
+    std::coroutine_handle<> root;
     double until = 0;
     bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
     const void* target = nullptr;
-    int frame = 0;  // the frame the wait began in
+    int frame = NeverFrame;  // the frame of the last resumption (due only in a later one); Never while running
     uint32_t generation = 1;
     uint32_t index = 0;
     uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner
-    WaitKind kind = WaitKind::None;
-    bool active : 1 = false;
-    bool running : 1 = false;
-    bool stopRequested : 1 = false;
+    WaitKind kind = WaitKind::NextFrame;
+    bool active = false;
+    bool ended = false;  // released after the current resumption: the root returned or a stop came
 };
 static_assert(sizeof(TaskRecord) == 64, "one cache line per task");
-
-// The frame number of the current resumption, kept by the scheduler.
-extern int resumeFrame;
 
 inline void SetWait(TaskRecord* r, WaitKind kind, double until = 0) {
     if (!r) return;
     r->kind = kind;
     r->until = until;
-    r->frame = resumeFrame;
 }
 inline void SetWaitPoll(TaskRecord* r, bool (*poll)(const void*), const void* target) {
-    SetWait(r, WaitKind::Poll);
     if (!r) return;
+    r->kind = WaitKind::Poll;
     r->poll = poll;
     r->target = target;
 }
@@ -90,9 +89,10 @@ public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
+    // The scheduler arms a frame wait before each resumption, so suspending writes nothing.
     struct NextFrameAwaiter {
         bool await_ready() const noexcept { return false; }
-        void await_suspend(Handle h) const noexcept { detail::SetWait(h.promise().record, detail::WaitKind::NextFrame); }
+        void await_suspend(Handle) const noexcept {}
         void await_resume() const noexcept {}
     };
 
@@ -120,7 +120,10 @@ public:
             bool await_ready() const noexcept { return false; }
             std::coroutine_handle<> await_suspend(Handle h) noexcept {
                 auto& p = h.promise();
-                if (!p.continuation) return std::noop_coroutine();
+                if (!p.continuation) {
+                    if (p.record) p.record->ended = true;
+                    return std::noop_coroutine();
+                }
                 detail::SetLeaf(p.record, p.continuation);
                 return p.continuation;
             }

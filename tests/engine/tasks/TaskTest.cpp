@@ -116,6 +116,94 @@ TEST_F(Tasks, WaitUntilPollsAtOnceThenEachFrame) {
     EXPECT_THAT(log, ElementsAre("until 0", "until 3"));
 }
 
+// A frame wait after a poll must not poll again: the predicate is gone by then.
+Task PollThenFrames(std::vector<std::string>& log, int& polls, bool& flag) {
+    {
+        WaitUntil until([&] {
+            ++polls;
+            return flag;
+        });
+        co_await until;
+    }
+    for (int i = 0; i < 2; ++i) {
+        co_await NextFrame();
+        log.push_back("frame " + std::to_string(Time::FrameCount()));
+    }
+}
+
+TEST_F(Tasks, AFrameWaitAfterAPollLastsOneFrame) {
+    int polls = 0;
+    bool flag = false;
+    StartTask(PollThenFrames(log, polls, flag));
+    Step();
+    flag = true;
+    Step();
+    flag = false;
+    Step(3);
+    EXPECT_EQ(polls, 3);
+    EXPECT_THAT(log, ElementsAre("frame 3", "frame 4"));
+}
+
+Task UntilThenLog(std::vector<std::string>& log, std::shared_ptr<bool> freed, std::function<bool()> predicate) {
+    Guard g{freed};
+    WaitUntil until(std::move(predicate));
+    co_await until;
+    log.push_back("resumed");
+}
+
+// The predicate's frame is destroyed by the stop: only once it has returned.
+TEST_F(Tasks, APredicateThatStopsItsOwnTaskEndsItWithoutResumingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TaskHandle, Node*)> stop;
+        bool result;
+    } cases[] = {
+        {"StopTask, true", [](TaskHandle h, Node*) { StopTask(h); }, true},
+        {"StopTask, false", [](TaskHandle h, Node*) { StopTask(h); }, false},
+        {"owner destroyed at once", [](TaskHandle, Node* n) { DestroyImmediate(n); }, true},
+        {"throws", [](TaskHandle, Node*) { throw std::runtime_error("predicate failed"); }, true},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        Node* n = Node::Create("n");
+        auto* owner = n->AddComponent<Owner>();
+        const ObjectId nodeId = n->Id();
+        auto freed = std::make_shared<bool>(false);
+        auto state = std::make_shared<std::pair<TaskHandle, int>>();  // the task's handle, polls
+        TaskHandle h = StartTask(owner, UntilThenLog(log, freed, [state, n, &c] {
+                                     if (++state->second == 1) return false;
+                                     c.stop(state->first, n);
+                                     return c.result;
+                                 }));
+        state->first = h;
+        LogCapture capture;
+        Step(2);
+        EXPECT_TRUE(*freed) << c.name;
+        EXPECT_FALSE(h.IsRunning()) << c.name;
+        EXPECT_TRUE(log.empty()) << c.name;
+        EXPECT_EQ(state->second, 2) << c.name;
+        if (Object::Find(nodeId)) DestroyImmediate(n);
+    }
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
+Task Spawner(std::vector<std::string>& log, int children) {
+    co_await NextFrame();
+    for (int i = 0; i < children; ++i) StartTask(Frames(log, 2));
+}
+
+TEST_F(Tasks, TasksStartedDuringTheTaskPhaseWaitForTheNextFrame) {
+    StartTask(Spawner(log, 2));
+    StopTask(StartTask(Frames(log, 5)));  // its record, behind the spawner's, is reused
+    log.clear();
+    Step();
+    EXPECT_THAT(log, ElementsAre("frame 1", "frame 1"));
+    Step();
+    EXPECT_THAT(log, ElementsAre("frame 1", "frame 1", "frame 2", "frame 2"));
+    Step();
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
 Task Child(std::vector<std::string>& log, int frames, bool fail) {
     log.push_back("child start");
     for (int i = 0; i < frames; ++i) co_await NextFrame();
