@@ -36,7 +36,7 @@ namespace detail {
 // A frame wait is what the scheduler arms before every resumption; the other waits overwrite it.
 enum class WaitKind : uint8_t { NextFrame, GameTime, RealTime, Poll };
 
-// A record never due again: free, or held back until a later frame.
+// The frame of a record that must not be resumed: free, or running now.
 inline constexpr int NeverFrame = INT32_MAX;
 
 // One per started (root) task; nested tasks share their root's record. The awaiters write
@@ -47,7 +47,7 @@ struct alignas(64) TaskRecord {
     double until = 0;
     bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
     const void* target = nullptr;
-    int frame = NeverFrame;  // the frame of the last resumption (due only in a later one); Never while running
+    int frame = NeverFrame;  // of the last resumption: due again only in a later frame
     uint32_t generation = 1;
     uint32_t index = 0;
     uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner
