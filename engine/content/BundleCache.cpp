@@ -1,5 +1,6 @@
 #include "engine/content/BundleCache.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -28,22 +30,40 @@ void CheckName(std::string_view name) {
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// root / child as the path join gives it for a plain relative child, without parsing the
+// path: every load asks for several of these.
+std::string Join(std::string_view root, std::string_view child) {
+    std::string out;
+    out.reserve(root.size() + 1 + child.size());
+    out.append(root);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(child);
+    return out;
+}
+
+// A stored version's file name: the hash as Hash128::ToString writes it.
+bool IsVersionFileName(std::string_view file) {
+    return file.size() == Hash128::TextLength &&
+           file.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // "<hash>.<pid>-<n>.part" left by a process that no longer runs (a crash mid-download).
-bool IsStaleTemp(const std::string& file) {
+bool IsStaleTemp(std::string_view file) {
     if (!file.ends_with(TempSuffix) || file.size() <= Hash128::TextLength + 1 || file[Hash128::TextLength] != '.') return false;
-    const std::string pid = file.substr(Hash128::TextLength + 1, file.find('-', Hash128::TextLength) - Hash128::TextLength - 1);
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) return false;
-    return kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
+    const std::string_view pid = file.substr(Hash128::TextLength + 1, file.find('-', Hash128::TextLength) - Hash128::TextLength - 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9) return false;
+    return kill(static_cast<pid_t>(std::stol(std::string(pid))), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
 
 BundleCache::BundleCache(std::string root) : root(std::move(root)) {}
 
-BundleCache BundleCache::Default() { return BundleCache((fs::path(Application::DataPath()) / "BundleCache").string()); }
+BundleCache BundleCache::Default() { return BundleCache(Join(Application::DataPath(), "BundleCache")); }
 
 bool BundleCache::Ready() const {
     std::error_code ec;
+    if (fs::is_directory(root, ec)) return true;
     fs::create_directories(root, ec);
     return fs::is_directory(root, ec);
 }
@@ -59,11 +79,11 @@ std::string BundleCache::BundleNameFromUrl(std::string_view url) {
 
 std::string BundleCache::FolderOf(std::string_view name) const {
     CheckName(name);
-    return (fs::path(root) / std::string(name)).string();
+    return Join(root, name);
 }
 
 std::string BundleCache::PathOf(std::string_view name, const Hash128& hash) const {
-    return (fs::path(FolderOf(name)) / hash.ToString()).string();
+    return Join(FolderOf(name), hash.ToString());
 }
 
 bool BundleCache::IsCached(std::string_view name, const Hash128& hash) const {
@@ -123,21 +143,27 @@ bool BundleCache::Remove(std::string_view name, const Hash128& hash) const {
     return fs::remove(PathOf(name, hash), ec) && !ec;
 }
 
+// Every load that succeeds ends here, so this lists the folder with the plain directory calls
+// instead of building a path object per entry.
 bool BundleCache::ClearOtherCachedVersions(std::string_view name, const Hash128& keepHash) const {
     const std::string folder = FolderOf(name);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return errno == ENOENT;
     const std::string keep = keepHash.ToString();
-    std::error_code ec;
     bool ok = true;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string file = it->path().filename().string();
-        const auto hash = Hash128::TryParse(file);
-        const bool otherVersion = hash && hash->ToString() == file && file != keep;
-        if (!otherVersion && !IsStaleTemp(file)) continue;
-        std::error_code rm;
-        fs::remove(it->path(), rm);
-        ok = ok && !rm;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            ok = ok && errno == 0;
+            break;
+        }
+        const std::string_view file = entry->d_name;
+        if (file == keep || (!IsVersionFileName(file) && !IsStaleTemp(file))) continue;
+        ok = std::remove(Join(folder, file).c_str()) == 0 && ok;
     }
-    return ok && (!ec || ec == std::errc::no_such_file_or_directory);
+    closedir(dir);
+    return ok;
 }
 
 bool BundleCache::ClearAll() const {

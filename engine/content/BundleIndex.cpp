@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
-#include <cstring>
 
 #include "engine/content/BundleError.h"
 #include "engine/content/ByteCursor.h"
@@ -16,34 +16,34 @@ namespace {
 
 std::string Hex(uint32_t v) { return fmt::format("{:08x}", v); }
 
-// Continues crc over [from, to) of the source; memory sources are checksummed in place,
-// files through one fixed buffer.
-uint32_t RangeCrc(const BundleSource& source, uint64_t from, uint64_t to, uint32_t crc) {
-    if (auto memory = source.Memory(); !memory.empty()) return codec::Crc32::Update(crc, memory.subspan(from, to - from));
-    constexpr size_t ChunkBytes = 256 * 1024;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(to - from, ChunkBytes)));
-    while (from < to) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, buffer.size()));
-        source.Read(from, std::span(buffer.data(), n));
-        crc = codec::Crc32::Update(crc, std::span<const uint8_t>(buffer.data(), n));
-        from += n;
-    }
-    return crc;
-}
-
 }  // namespace
 
+void BundleCrcStream::Feed(uint64_t offset, std::span<const uint8_t> bytes) {
+    // The CRC field lies inside the header: checksum around it.
+    const uint64_t end = offset + bytes.size();
+    constexpr uint64_t fieldEnd = BundleCrcOffset + 4;
+    if (offset >= fieldEnd) {
+        crc = codec::Crc32::Update(crc, bytes);
+        return;
+    }
+    if (offset < BundleCrcOffset)
+        crc = codec::Crc32::Update(crc, bytes.first(static_cast<size_t>(std::min<uint64_t>(end, BundleCrcOffset) - offset)));
+    if (end > fieldEnd) crc = codec::Crc32::Update(crc, bytes.subspan(static_cast<size_t>(fieldEnd - offset)));
+}
+
 uint32_t ComputeBundleCrc(const BundleSource& source) {
-    const uint64_t size = source.Size();
-    if (size < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
-    uint8_t head[BundleCrcOffset];
-    source.Read(0, head);
-    return RangeCrc(source, BundleCrcOffset + 4, size, codec::Crc32::Compute(head));
+    if (source.Size() < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
+    std::array<uint8_t, BundlePieceBytes> buffer;
+    BundleCrcStream crc;
+    source.ReadPieces(0, source.Size(), buffer, [&crc](uint64_t at, std::span<const uint8_t> bytes) { crc.Feed(at, bytes); });
+    return crc.Value();
 }
 
 uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle) {
     if (bundle.size() < BundleHeaderSize) throw BundleError("bundle is shorter than its header");
-    return codec::Crc32::Update(codec::Crc32::Update(0, bundle.first(BundleCrcOffset)), bundle.subspan(BundleCrcOffset + 4));
+    BundleCrcStream crc;
+    crc.Feed(0, bundle);
+    return crc.Value();
 }
 
 const BundleEntry* BundleIndex::Find(std::string_view path) const {
@@ -55,9 +55,16 @@ const BundleEntry* BundleIndex::Find(std::string_view path) const {
 BundleIndex BundleIndex::Read(const BundleSource& source, uint32_t expectedCrc, std::optional<uint32_t> knownCrc) {
     const uint64_t actualSize = source.Size();
     if (actualSize < BundleHeaderSize) throw BundleError("bundle is truncated: " + std::to_string(actualSize) + " bytes");
-    uint8_t head[BundleHeaderSize];
-    source.Read(0, head);
-    detail::ByteCursor header(head);
+    // One pass, front to back: the first piece holds the header and usually the whole table, and
+    // the rest is checksummed piece by piece. Memory is read where it lies.
+    std::array<uint8_t, BundlePieceBytes> buffer;
+    std::span<const uint8_t> front = source.Memory();
+    if (front.empty()) {
+        const size_t want = knownCrc ? BundleHeaderSize : static_cast<size_t>(std::min<uint64_t>(actualSize, buffer.size()));
+        source.Read(0, std::span(buffer.data(), want));
+        front = std::span<const uint8_t>(buffer.data(), want);
+    }
+    detail::ByteCursor header(front.first(BundleHeaderSize));
     if (header.Text(4) != std::string_view(BundleMagic, 4)) throw BundleError("not a bundle: wrong magic");
     const auto version = header.Read<uint16_t>();
     if (version != BundleFormatVersion)
@@ -79,14 +86,29 @@ BundleIndex BundleIndex::Read(const BundleSource& source, uint32_t expectedCrc, 
     if (dataStart > fileSize) throw BundleError("bundle table reaches past the end of the file");
     if (uint64_t{tableSize} < uint64_t{count} * BundleEntryFixedSize) throw BundleError("bundle table is too small for its entries");
 
-    const uint32_t actualCrc = knownCrc ? *knownCrc : ComputeBundleCrc(source);
+    // Taken before the buffer is reused for the rest of the file.
+    std::vector<uint8_t> table;
+    const bool tableInFront = dataStart <= front.size();
+    if (tableInFront) table.assign(front.begin() + BundleHeaderSize, front.begin() + static_cast<std::ptrdiff_t>(dataStart));
+    uint32_t actualCrc = 0;
+    if (knownCrc) {
+        actualCrc = *knownCrc;
+    } else {
+        BundleCrcStream crc;
+        crc.Feed(0, front);
+        source.ReadPieces(front.size(), actualSize, buffer,
+                          [&crc](uint64_t at, std::span<const uint8_t> bytes) { crc.Feed(at, bytes); });
+        actualCrc = crc.Value();
+    }
     if (actualCrc != storedCrc)
         throw BundleError("bundle is corrupt: CRC-32 is " + Hex(actualCrc) + ", header says " + Hex(storedCrc));
     if (expectedCrc != 0 && actualCrc != expectedCrc)
         throw BundleError("bundle CRC-32 mismatch: expected " + Hex(expectedCrc) + ", got " + Hex(actualCrc));
 
-    std::vector<uint8_t> table(static_cast<size_t>(dataStart - BundleHeaderSize));
-    source.Read(BundleHeaderSize, table);
+    if (!tableInFront) {
+        table.resize(static_cast<size_t>(dataStart - BundleHeaderSize));
+        source.Read(BundleHeaderSize, table);
+    }
     detail::ByteCursor cursor(table);
     BundleIndex index;
     index.Name = std::string(cursor.Text(nameLength));

@@ -3,6 +3,7 @@
 // returns, so nothing of a damaged bundle is ever handed out.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,19 @@ struct BundleIndex {
     static BundleIndex Read(const BundleSource& source, uint32_t expectedCrc, std::optional<uint32_t> knownCrc = {});
 };
 
-// Streams the CRC-32 the header holds over a bundle: every byte but the CRC field.
+// The CRC-32 the header holds, fed with a bundle's bytes in file order: every byte but the
+// CRC field counts.
+class BundleCrcStream {
+public:
+    // bytes lie at offset of the bundle and continue what was fed before.
+    void Feed(uint64_t offset, std::span<const uint8_t> bytes);
+    uint32_t Value() const { return crc; }
+
+private:
+    uint32_t crc = 0;
+};
+
+// Streams the CRC-32 the header holds over a bundle.
 uint32_t ComputeBundleCrc(const BundleSource& source);
 uint32_t ComputeBundleCrc(std::span<const uint8_t> bundle);
 

@@ -99,6 +99,11 @@ std::unique_ptr<BundleRequest> BundleRequest::GetCached(std::string url, const H
     return request;
 }
 
+void BundleRequest::ClearOtherVersionsWhenLoaded() {
+    if (sent) throw std::logic_error("bundle request already sent");
+    clearOthers = kind == Kind::Cached;
+}
+
 void BundleRequest::SetTimeout(int seconds) {
     if (sent) throw std::logic_error("bundle request already sent");
     timeout = std::max(0, seconds);
@@ -118,18 +123,18 @@ void BundleRequest::Send() {
             StartDownload();
             break;
         case Kind::Cached:
-            if (!cache.Ready()) {
-                Finish(WebResult::DataError, "bundle cache is not ready: " + cache.Root(), nullptr);
-                return;
-            }
-            // A stat: cheap enough here, and a missing version starts downloading at once.
-            if (!cache.IsCached(name, hash)) {
-                StartDownload();
-                return;
-            }
-            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc] {
+            // The worker opens the version; a missing one comes back as a download to start.
+            // Nothing here touches the disk: a cached start costs the frame loop no system call.
+            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, clear = clearOthers] {
                 try {
-                    state->Post(WebResult::Success, "", Bundle::LoadFromFile(cache.PathOf(name, hash), crc), false, true);
+                    auto source = BundleSource::OpenFileIfPresent(cache.PathOf(name, hash));
+                    if (!source) {
+                        state->Post(WebResult::InProgress, "", nullptr, true);
+                        return;
+                    }
+                    auto bundle = Bundle::Open(std::move(source), crc);
+                    if (clear && !state->cancelled) cache.ClearOtherCachedVersions(name, hash);
+                    state->Post(WebResult::Success, "", std::move(bundle), false, true);
                 } catch (const std::exception& e) {
                     // A damaged or stale entry is never loaded: drop it and fetch the version again.
                     Log::Warning("cached bundle " + name + " " + hash.ToString() + " removed: " + e.what());
@@ -143,6 +148,10 @@ void BundleRequest::Send() {
 
 void BundleRequest::StartDownload() {
     if (kind == Kind::Cached) {
+        if (!cache.Ready()) {
+            Finish(WebResult::DataError, "bundle cache is not ready: " + cache.Root(), nullptr);
+            return;
+        }
         try {
             tempPath = cache.NewTempPath(name, hash);
         } catch (const std::exception& e) {
@@ -168,7 +177,8 @@ void BundleRequest::StartDownload() {
             });
             return;
         }
-        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath] {
+        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath,
+                                     clear = clearOthers] {
             try {
                 // Verified from the temporary file in one pass for both hashes; the open file
                 // survives the rename. The bytes must be the release's: code is loaded from these
@@ -184,6 +194,7 @@ void BundleRequest::StartDownload() {
                     return;
                 }
                 cache.Adopt(temp, name, hash);
+                if (clear) cache.ClearOtherCachedVersions(name, hash);
                 state->Post(WebResult::Success, "", std::move(bundle));
             } catch (const std::exception& e) {
                 unlink(temp.c_str());

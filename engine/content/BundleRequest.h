@@ -10,8 +10,9 @@
 //   co_await *r;
 //   if (auto bundle = r->GetBundle()) ... else log(r->Error());
 //
-// A cached request takes the version from the cache when it is stored and verifies; a bad
-// entry is removed and the bundle downloaded again. A download goes to a temporary file in
+// A cached request takes the version from the cache when it is stored and verifies (the
+// worker opens it: a missing version comes back to start its download at the next poll); a
+// bad entry is removed and the bundle downloaded again. A download goes to a temporary file in
 // the cache, is verified (and checked against crc unless it is 0), and only then renamed into
 // place: nothing partial or unverified is ever stored. Main thread only.
 #include <cstdint>
@@ -41,6 +42,10 @@ public:
 
     // Before Send: seconds without a byte moving before a download fails; 0 = none.
     void SetTimeout(int seconds);
+    // Before Send, cached requests only: once the version is loaded (and stored), every other
+    // version of the bundle is removed from the cache, off the main thread, before the request
+    // is done.
+    void ClearOtherVersionsWhenLoaded();
     // Throws std::logic_error when sent twice.
     void Send();
     // Ends the request now: done, ConnectionError "Request aborted".
@@ -83,6 +88,7 @@ private:
     bool sent = false;
     bool done = false;
     bool fromCache = false;
+    bool clearOthers = false;
     WebResult result = WebResult::InProgress;
     std::string error;
     std::shared_ptr<Bundle> bundle;

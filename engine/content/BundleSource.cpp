@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -60,8 +61,30 @@ private:
 
 }  // namespace
 
+void BundleSource::ReadPieces(uint64_t from, uint64_t to, std::span<uint8_t> buffer, const PieceSink& sink) const {
+    if (from > to || to > Size()) throw BundleError("read past the end of the bundle");
+    if (auto memory = Memory(); !memory.empty()) {
+        if (from < to) sink(from, memory.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        return;
+    }
+    if (buffer.empty()) throw BundleError("no buffer to read the bundle through");
+    for (uint64_t at = from; at < to;) {
+        const auto piece = buffer.first(static_cast<size_t>(std::min<uint64_t>(to - at, buffer.size())));
+        Read(at, piece);
+        sink(at, piece);
+        at += piece.size();
+    }
+}
+
 std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) {
+    auto source = OpenFileIfPresent(path);
+    if (!source) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(ENOENT));
+    return source;
+}
+
+std::unique_ptr<BundleSource> BundleSource::OpenFileIfPresent(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return nullptr;
     if (fd < 0) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

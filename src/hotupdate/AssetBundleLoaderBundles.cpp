@@ -92,6 +92,8 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
     try {
         request = BundleRequest::GetCached(fullUrl, hash128, crc);
         SetupRequest(request.get(), fullUrl);
+        // Other versions of a bundle that loads go; the worker removes them before the request ends.
+        request->ClearOtherVersionsWhenLoaded();
         if (AssetBundleUpdate::trackTransferStats) AssetBundleUpdate::downloadSpeed = AssetBundleUpdate::downloadSize = 0;
         request->Send();
     } catch (const std::exception& e) {
@@ -133,7 +135,6 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
         if (callback) callback(failure, nullptr);
         co_return;
     }
-    engine::BundleCache::Default().ClearOtherCachedVersions(name, hash128);
     Trace(fmt::format("包完成 name={0} mode=hash cacheBefore={1} cacheAfter={2} bytes={3} response={4} elapsedMs={5:.0f}", name,
                       BoolText(cacheBefore), BoolText(cacheAfter), bytes, response, ElapsedMs(start)) +
           suffix);

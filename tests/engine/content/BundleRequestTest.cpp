@@ -238,3 +238,44 @@ TEST_F(BundleRequestTest, DownloadsAtOnceAreEachVerifiedAndStored) {
     EXPECT_EQ(cache.List().size(), files.size());
     EXPECT_EQ(Leftovers(), 0u);
 }
+
+TEST_F(BundleRequestTest, OtherVersionsGoOnlyWhenAskedAndOnlyOnceTheVersionLoaded) {
+    const Hash128 older = Hash128::Parse("0123456789abcdef0123456789abcdef");
+    auto run = [&](bool clear) {
+        auto r = BundleRequest::GetCached(Url(), version, crc, cache);
+        if (clear) r->ClearOtherVersionsWhenLoaded();
+        r->Send();
+        return Await(*r).Result();
+    };
+    auto versions = [&] {
+        std::vector<Hash128> out;
+        for (const auto& v : cache.List()) out.push_back(v.Hash);
+        return out;
+    };
+    // Downloaded, then taken from the cache: each way the older version stays unless asked.
+    cache.Store("ui_p", older, bytes);
+    ASSERT_EQ(run(false), WebResult::Success);
+    EXPECT_EQ(versions().size(), 2u);
+    ASSERT_EQ(run(true), WebResult::Success);
+    EXPECT_EQ(versions(), std::vector<Hash128>{version}) << "loaded from the cache";
+    ASSERT_TRUE(cache.Remove("ui_p", version));
+    cache.Store("ui_p", older, bytes);
+    ASSERT_EQ(run(true), WebResult::Success);
+    EXPECT_EQ(versions(), std::vector<Hash128>{version}) << "downloaded";
+
+    // A version that fails to load leaves the others alone.
+    cache.Store("ui_p", older, bytes);
+    server.SetFaults({[] {
+        FaultRule r;
+        r.status = 404;
+        return r;
+    }()});
+    ASSERT_TRUE(cache.Remove("ui_p", version));
+    EXPECT_EQ(run(true), WebResult::ProtocolError);
+    EXPECT_EQ(versions(), std::vector<Hash128>{older});
+
+    auto uncached = BundleRequest::Get(Url(), crc);
+    uncached->ClearOtherVersionsWhenLoaded();  // nothing to clear without a cache
+    uncached->Send();
+    EXPECT_THROW(uncached->ClearOtherVersionsWhenLoaded(), std::logic_error);
+}
