@@ -79,15 +79,41 @@ void Finish(TaskRecord& r) {
     Release(r);
 }
 
-bool Running(const TaskRecord& r) { return r.active && r.frame == NeverFrame; }
+// The resumptions in progress, innermost first: a task may start another, and predicates run
+// inside the task phase. Stops look here, so resuming a task writes nothing into its record
+// (a store there right before the resumption cost the loop more than all else it does).
+struct Resumption {
+    const TaskRecord* record;
+    const Resumption* outer;
+};
+const Resumption* resuming = nullptr;
 
-// Arms a frame wait first: a task that suspends on NextFrame leaves it as it is.
-inline void Resume(TaskRecord& r, int frame) {
+// Pushed for a scope; its record may change within it.
+struct Pushed {
+    Resumption here;
+    explicit Pushed(const TaskRecord* r) : here{r, resuming} { resuming = &here; }
+    ~Pushed() { resuming = here.outer; }
+    Pushed(const Pushed&) = delete;
+    Pushed& operator=(const Pushed&) = delete;
+};
+
+// Stops wait for a running task's next suspension.
+bool Running(const TaskRecord& r) {
+    for (const Resumption* x = resuming; x; x = x->outer)
+        if (x->record == &r) return true;
+    return false;
+}
+
+// Arms a frame wait first: a task that suspends on NextFrame leaves it as it is. The slot
+// keeps naming the record after it suspends, until the caller runs anything else.
+inline void Resume(TaskRecord& r, Resumption& slot) {
     r.kind = WaitKind::NextFrame;
-    r.frame = NeverFrame;  // running: never due, and stops wait for the suspension
+    slot.record = &r;
     r.leaf.resume();
-    r.frame = frame;
-    if (r.ended) Finish(r);
+    if (r.ended) [[unlikely]] {
+        slot.record = nullptr;
+        Finish(r);
+    }
 }
 
 // The clocks only move between frames, so the task phase reads them once.
@@ -103,8 +129,7 @@ bool Due(TaskRecord& r, const Now& now) {
         case WaitKind::Poll: {
             // Counts as running while it polls: a predicate that stops its own task (or its
             // owner) must not destroy the frame that holds it while it still runs.
-            const int frame = r.frame;
-            r.frame = NeverFrame;
+            const Pushed polling(&r);
             bool due = false;
             try {
                 due = r.poll(r.target);
@@ -115,7 +140,6 @@ bool Due(TaskRecord& r, const Now& now) {
                 Log::Error("unknown exception in a task's wait");
                 r.ended = true;
             }
-            r.frame = frame;
             return due;
         }
     }
@@ -124,14 +148,15 @@ bool Due(TaskRecord& r, const Now& now) {
 
 void Tick() {
     Scheduler& s = scheduler();
-    if (s.activeCount == 0) return;
+    if (s.activeCount == 0 || resuming) return;  // not from inside a task: it would resume itself
     const Now now{Time::GameTime(), Time::RealtimeSinceStartup()};
     const int frame = Time::FrameCount();
     const size_t n = s.records.size();
+    Pushed outermost(nullptr);  // one slot serves the phase's own resumptions
     // Owners that leave the hierarchy stop their tasks through the deactivation observer.
     // Walked chunk by chunk: the chunk pointer stays in a register across the resumptions
-    // instead of being looked up again behind every one. Free records, and records started
-    // or resumed in this frame, fail the frame test.
+    // instead of being looked up again behind every one. Free records and records started
+    // in this frame fail the frame test; the walk passes every other record once.
     for (size_t first = 0; first < n; first += RecordTable::ChunkSize) {
         TaskRecord* chunk = s.records.Chunk(first >> RecordTable::ChunkBits);
         const size_t count = std::min(RecordTable::ChunkSize, n - first);
@@ -139,12 +164,13 @@ void Tick() {
             TaskRecord& r = chunk[j];
             if (r.frame >= frame) continue;
             if (r.kind == WaitKind::NextFrame) [[likely]] {
-                Resume(r, frame);
+                Resume(r, outermost.here);
                 continue;
             }
+            outermost.here.record = nullptr;
             const bool due = Due(r, now);
             if (r.ended) Release(r);
-            else if (due) Resume(r, frame);
+            else if (due) Resume(r, outermost.here);
         }
     }
 }
@@ -223,7 +249,9 @@ TaskHandle StartTask(Component* owner, Task task) {
     r.active = true;
     ++s.activeCount;
     const TaskHandle handle{index, r.generation};
-    detail::Resume(r, Time::FrameCount());
+    r.frame = Time::FrameCount();  // not resumed again by this frame's task phase
+    detail::Pushed starting(nullptr);
+    detail::Resume(r, starting.here);
     return handle;
 }
 

@@ -20,7 +20,8 @@
 // A task started on a component stops when the component is destroyed or its node leaves
 // the active hierarchy (merely disabling the component does not stop it). Stopping destroys
 // the coroutine frames, so the destructors of their locals run. An exception that escapes a
-// nested task is rethrown in the awaiting one; one that escapes the root is logged.
+// nested task is rethrown in the awaiting one; one that escapes the root is logged. A frame run
+// from inside a task (or a wait's predicate) resumes no task: that task is still running.
 #include <concepts>
 #include <coroutine>
 #include <cstdint>
@@ -36,7 +37,7 @@ namespace detail {
 // A frame wait is what the scheduler arms before every resumption; the other waits overwrite it.
 enum class WaitKind : uint8_t { NextFrame, GameTime, RealTime, Poll };
 
-// The frame of a record that must not be resumed: free, or running now.
+// The frame of a free record: never due.
 inline constexpr int NeverFrame = INT32_MAX;
 
 // One per started (root) task; nested tasks share their root's record. The awaiters write
@@ -47,7 +48,7 @@ struct alignas(64) TaskRecord {
     double until = 0;
     bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
     const void* target = nullptr;
-    int frame = NeverFrame;  // of the last resumption: due again only in a later frame
+    int frame = NeverFrame;  // started in: the task phase takes it from the next frame on
     uint32_t generation = 1;
     uint32_t index = 0;
     uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner

@@ -290,6 +290,28 @@ TEST_F(Tasks, TasksStopWithTheirOwnerAndFreeTheirLocals) {
     }
 }
 
+Task StepsAFrame(const std::function<void()>& step, bool& stepped) {
+    co_await NextFrame();
+    step();
+    stepped = true;
+}
+
+// The nested task phase would resume the task that is running it.
+TEST_F(Tasks, AFrameSteppedFromInsideATaskResumesNoTask) {
+    auto freed = std::make_shared<bool>(false);
+    int resumes = 0;
+    bool stepped = false;
+    const std::function<void()> step = [this] { Step(); };
+    StartTask(Guarded(freed, resumes));
+    StartTask(StepsAFrame(step, stepped));
+    Step();
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(resumes, 1);
+    Step();
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(RunningTaskCount(), 1);
+}
+
 Task Holds(Guard) { co_await NextFrame(); }
 
 TEST_F(Tasks, InactiveOwnerRefusesTheTask) {
