@@ -84,7 +84,7 @@ std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) {
 
 std::unique_ptr<BundleSource> BundleSource::OpenFileIfPresent(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return nullptr;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
     if (fd < 0) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

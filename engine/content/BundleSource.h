@@ -31,7 +31,7 @@ public:
 
     // Throws BundleError when the file cannot be opened.
     static std::unique_ptr<BundleSource> OpenFile(const std::string& path);
-    // Null when there is no such file; otherwise as OpenFile.
+    // Null when there is no such file (or a folder on its path is none); otherwise as OpenFile.
     static std::unique_ptr<BundleSource> OpenFileIfPresent(const std::string& path);
     static std::unique_ptr<BundleSource> FromBytes(std::vector<uint8_t> bytes);
     static std::unique_ptr<BundleSource> FromBytes(std::string bytes);

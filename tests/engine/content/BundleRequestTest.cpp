@@ -279,3 +279,15 @@ TEST_F(BundleRequestTest, OtherVersionsGoOnlyWhenAskedAndOnlyOnceTheVersionLoade
     uncached->Send();
     EXPECT_THROW(uncached->ClearOtherVersionsWhenLoaded(), std::logic_error);
 }
+
+TEST_F(BundleRequestTest, ACacheFolderThatCannotBeMadeFailsAsNotReady) {
+    dir.Write("blocked", "a file where the cache folder would be");
+    BundleCache blocked((dir / "blocked").string());
+    LogCapture log;
+    auto r = BundleRequest::GetCached(Url(), version, crc, blocked);
+    r->Send();
+    EXPECT_EQ(Await(*r).Result(), WebResult::DataError);
+    EXPECT_TRUE(r->Error().starts_with("bundle cache is not ready")) << r->Error();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "removed")) << "nothing was stored, so nothing is dropped";
+    EXPECT_EQ(dir.Read("blocked"), "a file where the cache folder would be");
+}
