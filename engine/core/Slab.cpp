@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -17,7 +18,10 @@ constexpr std::size_t MaxPooled = 0;
 #else
 constexpr std::size_t MaxPooled = 512;
 #endif
-constexpr std::size_t SlotsPerChunk = 256;
+// Chunks double per size class up to a cap: a large population of one class sits in a few
+// long runs instead of many small blocks strewn between the heap's other allocations, which
+// the per-frame walk over them pays for in cache misses.
+constexpr std::size_t FirstChunkBytes = std::size_t{16} << 10, MaxChunkBytes = std::size_t{1} << 20;
 
 struct AlignedDelete {
     void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{64}); }
@@ -31,7 +35,7 @@ struct FreeSlot {
 struct Pool {
     std::vector<std::unique_ptr<std::byte[], AlignedDelete>> chunks;
     FreeSlot* free = nullptr;
-    std::size_t used = SlotsPerChunk;  // slots handed out of the newest chunk
+    std::size_t used = 0, capacity = 0;  // slots handed out of / held by the newest chunk
 };
 
 // Never freed: blocks may be returned during static destruction.
@@ -54,10 +58,13 @@ void* Slab::Allocate(std::size_t size) {
         return p;
     }
     const std::size_t slot = (cls + 1) * Granule;
-    if (pool.used == SlotsPerChunk) {
+    if (pool.used == pool.capacity) {
+        const std::size_t bytes = pool.chunks.empty() ? FirstChunkBytes : std::min(2 * pool.capacity * slot, MaxChunkBytes);
         // Cache-line aligned: a 64-byte block takes exactly one line.
-        pool.chunks.emplace_back(static_cast<std::byte*>(::operator new[](slot * SlotsPerChunk, std::align_val_t{64})));
+        std::unique_ptr<std::byte[], AlignedDelete> chunk(static_cast<std::byte*>(::operator new[](bytes, std::align_val_t{64})));
+        pool.chunks.push_back(std::move(chunk));
         pool.used = 0;
+        pool.capacity = bytes / slot;
     }
     return pool.chunks.back().get() + slot * pool.used++;
 }
