@@ -242,14 +242,22 @@ TEST(TcpSocket, NoHandlerRunsAfterClose) {
         socket.OnWriteError([&](const std::string&) { ++calls; });
         socket.Close();
     }
-    {
-        // Closed while the connect is still pending.
-        TcpSocket socket;
-        socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string&) { ++calls; });
-        socket.Close();
-    }
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(calls, 0);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        // Closed right after the connect starts: on loopback the connect may win the race and
+        // its handler run before Close returns, but never once Close has returned.
+        std::atomic<int> connects{0};
+        int atClose = 0;
+        {
+            TcpSocket socket;
+            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string&) { ++connects; });
+            socket.Close();
+            atClose = connects;
+        }
+        std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(connects, atClose);
+    }
 }
 
 TEST(TcpSocket, MayBeClosedAndDestroyedFromItsOwnHandler) {
