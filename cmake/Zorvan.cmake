@@ -1,6 +1,11 @@
 # Build helpers shared by every module, test, benchmark and fuzz target.
 
 set(ZORVAN_WARNINGS -Wall -Wextra -Werror -Wnon-virtual-dtor -Woverloaded-virtual)
+# GCC 12 at -O3 reports memcpy overlaps and bounds inside libstdc++'s own string and vector
+# code that cannot happen (known false positives of its flow analysis): warnings, not errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZORVAN_WARNINGS -Wno-error=restrict -Wno-error=array-bounds)
+endif()
 
 if(ZORVAN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
