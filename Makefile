@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: deps demo test test-debug test-tsan bench fuzz format lint clean
+.PHONY: deps demo test test-debug test-tsan test-release bench fuzz format lint clean
 
 deps:
 	@scripts/install-deps.sh
@@ -12,7 +12,7 @@ demo: deps
 	cmake --build --preset release -j $(JOBS) --target zorvan
 	build/release/bin/zorvan demo
 
-test: test-debug test-tsan
+test: test-debug test-tsan test-release
 
 test-debug: deps
 	cmake --preset debug >/dev/null
@@ -24,6 +24,13 @@ test-tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target zorvan_threaded_tests
 	ctest --preset tsan -j $(CTEST_JOBS)
+
+# Everything once more as shipped: optimised, no sanitizer (the sanitizer builds bypass the
+# component slabs so that ASan sees each object).
+test-release: deps
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS)
+	ctest --preset release-tests -j $(CTEST_JOBS)
 
 bench: deps
 	cmake --preset release >/dev/null
