@@ -59,6 +59,20 @@ private:
     Buffer bytes;
 };
 
+// Null for a missing file (or a folder on its path that is none) when `missingIsNull`;
+// every other failure, and that one otherwise, throws with the system's reason.
+std::unique_ptr<BundleSource> OpenPath(const std::string& path, bool missingIsNull) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && missingIsNull && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
+    if (fd < 0) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw BundleError("bundle file " + path + " is not a regular file");
+    }
+    return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size), path);
+}
+
 }  // namespace
 
 void BundleSource::ReadPieces(uint64_t from, uint64_t to, std::span<uint8_t> buffer, const PieceSink& sink) const {
@@ -76,23 +90,9 @@ void BundleSource::ReadPieces(uint64_t from, uint64_t to, std::span<uint8_t> buf
     }
 }
 
-std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) {
-    auto source = OpenFileIfPresent(path);
-    if (!source) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(ENOENT));
-    return source;
-}
+std::unique_ptr<BundleSource> BundleSource::OpenFile(const std::string& path) { return OpenPath(path, false); }
 
-std::unique_ptr<BundleSource> BundleSource::OpenFileIfPresent(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return nullptr;
-    if (fd < 0) throw BundleError("cannot open bundle file " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw BundleError("bundle file " + path + " is not a regular file");
-    }
-    return std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size), path);
-}
+std::unique_ptr<BundleSource> BundleSource::OpenFileIfPresent(const std::string& path) { return OpenPath(path, true); }
 
 std::unique_ptr<BundleSource> BundleSource::FromBytes(std::vector<uint8_t> bytes) {
     return std::make_unique<MemorySource<std::vector<uint8_t>>>(std::move(bytes));
