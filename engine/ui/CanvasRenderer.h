@@ -1,9 +1,12 @@
 #pragma once
-// What the renderer keeps for one graphic: its last mesh, a draw alpha and a cull switch.
+// What the renderer keeps for one graphic: its last mesh, the texture it samples, a draw alpha
+// and a cull switch.
 // A culled graphic draws nothing and is not hit by raycasts.
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Object.h"
+#include "engine/render2d/Texture2D.h"
 #include "engine/ui/MeshBuilder.h"
 
 namespace zorvan::engine {
@@ -21,7 +24,12 @@ public:
     const std::vector<UIVertex>& Vertices() const { return vertices; }
     const std::vector<int32_t>& Indices() const { return indices; }
 
+    // Null (or destroyed) means the default white texture.
+    Texture2D* GetTexture() const { return texture.Get(); }
+    void SetTexture(Texture2D* value) { texture = value; }
+
 private:
+    Ref<Texture2D> texture;
     std::vector<UIVertex> vertices;
     std::vector<int32_t> indices;
     float alpha = 1.f;

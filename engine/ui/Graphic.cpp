@@ -64,6 +64,7 @@ void Graphic::RebuildGraphic() {
         OnPopulateMesh(meshBuilder);
         canvasRenderer.SetMesh(meshBuilder);
     }
+    canvasRenderer.SetTexture(MainTexture());
     materialDirty = false;
 }
 

@@ -23,6 +23,9 @@ public:
     bool RaycastTarget() const { return raycastTarget; }
     void SetRaycastTarget(bool value) { raycastTarget = value; }
 
+    // The texture the mesh's uv0 samples; null stands for the default white texture.
+    virtual Texture2D* MainTexture() const { return nullptr; }
+
     CanvasRenderer& GetCanvasRenderer() { return canvasRenderer; }
     const CanvasRenderer& GetCanvasRenderer() const { return canvasRenderer; }
     RectTransform* GetRectTransform() const;
