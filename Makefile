@@ -37,13 +37,22 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	@set -e; for b in build/release/bin/bench_*; do echo "== $$b"; $$b; done
 
+# Each target runs FUZZ_JOBS processes for FUZZ_SECONDS (or until FUZZ_RUNS inputs when set). Any
+# finding, undefined behaviour included, stops the run with a failure and leaves its input in
+# build/fuzz/artifacts/; copy it into the target's corpus once fixed, where it replays as a test.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_RUNS ?= -1
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS) --target zorvan_fuzz_targets
-	@set -e; for f in build/fuzz/bin/fuzz_*; do \
+	@set -e; mkdir -p build/fuzz/artifacts; for f in build/fuzz/bin/fuzz_*; do \
 	  name=$$(basename $$f); corpus=fuzz/$${name#fuzz_}/corpus; mkdir -p $$corpus; \
-	  echo "== $$name"; $$f -max_total_time=$(FUZZ_SECONDS) $$corpus; done
+	  log=build/fuzz/artifacts/$$name.log; echo "== $$name (log: $$log)"; \
+	  if ! $$f -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -runs=$(FUZZ_RUNS) \
+	      -artifact_prefix=build/fuzz/artifacts/$${name#fuzz_}- $$corpus >$$log 2>&1; then \
+	    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' $$log | head -n 20; exit 1; fi; \
+	  grep -E '^#[0-9]+' $$log | tail -n 1; done
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -37,12 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t now = 1000;
     kcp.Update(now);
-    std::vector<uint8_t> message(3000, 0x5A);
+    // Same bytes for every input; only the session is new each time, so a run replays alike.
+    static const std::vector<uint8_t> message(3000, 0x5A);
+    static std::vector<uint8_t> received;
     kcp.Send(message);
     kcp.Send(std::span(message).first(10));
     kcp.Update(now += 10);
 
-    std::vector<uint8_t> received(kcp.Mss() * 300);
+    received.resize(kcp.Mss() * 300);
     size_t at = 1;
     while (at + 2 <= size) {
         const size_t len = data[at] | (data[at + 1] << 8);

@@ -1,0 +1,80 @@
+// The prefab reader on any bytes: it either refuses them with its documented exception or gives
+// a tree whose written form reads back to the same text. A component type with a field of every
+// kind is registered, so field conversion and handle resolution get explored.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/content/PrefabFormat.h"
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/FieldVisitor.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+
+using namespace zorvan::engine;
+
+namespace {
+
+class Gadget : public Component {
+public:
+    bool flag = false;
+    int32_t count = 0;
+    int64_t big = 0;
+    float ratio = 0;
+    double precise = 0;
+    std::string label;
+    Vector2 v2;
+    Vector3 v3;
+    Vector4 v4;
+    Quaternion q;
+    Color tint;
+    Rect area;
+    std::vector<std::string> tags;
+    Ref<Node> target;
+    Ref<Gadget> peer;
+
+    void VisitFields(FieldVisitor& v) override {
+        v.Field("flag", flag);
+        v.Field("count", count);
+        v.Field("big", big);
+        v.Field("ratio", ratio);
+        v.Field("precise", precise);
+        v.Field("label", label);
+        v.Field("v2", v2);
+        v.Field("v3", v3);
+        v.Field("v4", v4);
+        v.Field("q", q);
+        v.Field("tint", tint);
+        v.Field("area", area);
+        v.Field("tags", tags);
+        v.Field("target", target);
+        v.Field("peer", peer);
+    }
+};
+
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        Log::SetSink([](LogLevel, std::string_view) {});
+        ComponentRegistry::Register<Gadget>("Gadget");
+        return true;
+    }();
+    (void)ready;
+    std::string written;
+    try {
+        auto root = PrefabFormat::Read(std::span(data, size));
+        written = PrefabFormat::Write(*root);
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    auto again = PrefabFormat::Read(Bytes(written));
+    if (PrefabFormat::Write(*again) != written) std::abort();
+    return 0;
+}
