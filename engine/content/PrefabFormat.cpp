@@ -4,18 +4,23 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/codec/JsonNumber.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace zorvan::engine::PrefabFormat {
 namespace {
 
-using nlohmann::json;
+// Keys sorted (the written form stays as it was), and every conversion to a C++ number
+// range-checked: an out-of-range "format" or "layer" is refused, never cast.
+using json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
+                                  std::allocator, codec::CheckedSerializer>;
 
 [[noreturn]] void Fail(const std::string& why) { throw std::invalid_argument("prefab: " + why); }
 
@@ -295,6 +300,8 @@ std::unique_ptr<Node> Read(std::span<const uint8_t> bytes) {
     try {
         return TreeReader().ReadRoot(doc);
     } catch (const json::exception& e) {
+        Fail(e.what());
+    } catch (const std::out_of_range& e) {
         Fail(e.what());
     }
 }

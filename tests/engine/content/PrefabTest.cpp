@@ -159,6 +159,8 @@ TEST_F(PrefabTest, MalformedPrefabsSayWhatIsWrong) {
     } cases[] = {
         {"{", "not valid JSON"},
         {R"({"format":2,"root":{"name":"a"}})", "unsupported format 2"},
+        {R"({"format":4e81,"root":{"name":"a"}})", "JSON number 4e+81 is out of range for int32"},
+        {R"({"format":1,"root":{"name":"a","layer":10000000000}})", "JSON number 10000000000 is out of range for int32"},
         {R"({"format":1})", "no root node"},
         {R"({"format":1,"root":{"active":true}})", "a node without a name"},
         {R"({"format":1,"root":{"name":"a","layer":"x"}})", "node key \"layer\" has the wrong type"},
