@@ -8,14 +8,14 @@
 #include "engine/web/WebTls.h"
 #include "tests/engine/web/WebPump.h"
 #include "tests/support/http/NginxServer.h"
-#include "tests/support/http/TestCertificates.h"
+#include "tools/updateserver/LocalCertificates.h"
 
 using namespace zorvan::engine;
 using zorvan::test::Finish;
 using zorvan::test::NginxServer;
-using zorvan::test::ServerCertificate;
 using zorvan::test::TempDir;
-using zorvan::test::TestCertificates;
+using zorvan::tools::LocalCertificates;
+using zorvan::tools::ServerCertificate;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
     static NginxServer::Options Tls(const ServerCertificate& c, std::string directives = {}) {
         return {c.certFile, c.keyFile, std::move(directives)};
     }
-    static void TrustTestCa(const TestCertificates& certs, std::string pin = {}) {
+    static void TrustTestCa(const LocalCertificates& certs, std::string pin = {}) {
         WebTls::Settings s;
         s.CaFile = certs.CaFile();
         s.PinnedPublicKey = std::move(pin);
@@ -40,7 +40,8 @@ protected:
         return r.Result() == WebResult::Success ? "ok:" + r.Text() : r.Error();
     }
 
-    TestCertificates certs;
+    TempDir certDir;
+    LocalCertificates certs{certDir.Path()};
 };
 
 TEST_F(WebTlsTest, TrustedServerServesSmallAndLargeBodies) {

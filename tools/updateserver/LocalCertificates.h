@@ -1,13 +1,12 @@
 #pragma once
-// Throw-away certificates for TLS tests, made in a few milliseconds with OpenSSL: a CA, and
-// server certificates signed by it (valid for 127.0.0.1 and localhost, expired, or for another
-// name) or by a second CA nobody trusts. Files are PEM in a temporary folder.
+// Throw-away certificates for serving https on loopback (tests, `zorvan demo --tls`), made in a
+// few milliseconds with OpenSSL: a CA, and server certificates signed by it (valid for
+// 127.0.0.1 and localhost, expired, or for another name) or by a second CA nobody trusts.
+// PEM files in the folder given; the keys are throw-away too, never for a real server.
 #include <filesystem>
 #include <string>
 
-#include "tests/support/TempDir.h"
-
-namespace zorvan::test {
+namespace zorvan::tools {
 
 struct ServerCertificate {
     std::filesystem::path certFile;
@@ -16,9 +15,10 @@ struct ServerCertificate {
     std::string publicKeyPin;
 };
 
-class TestCertificates {
+class LocalCertificates {
 public:
-    TestCertificates();
+    // Writes the files into dir (created). Throws std::runtime_error when OpenSSL fails.
+    explicit LocalCertificates(std::filesystem::path dir);
 
     // The CA that signs Good, Expired and WrongName.
     std::filesystem::path CaFile() const { return dir / "ca.pem"; }
@@ -28,8 +28,8 @@ public:
     const ServerCertificate& UnknownIssuer() const { return unknownIssuer; }
 
 private:
-    TempDir dir;
+    std::filesystem::path dir;
     ServerCertificate good, expired, wrongName, unknownIssuer;
 };
 
-}  // namespace zorvan::test
+}  // namespace zorvan::tools

@@ -1,4 +1,4 @@
-#include "tests/support/http/TestCertificates.h"
+#include "tools/updateserver/LocalCertificates.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,14 +10,14 @@
 #include <stdexcept>
 #include <vector>
 
-namespace zorvan::test {
+namespace zorvan::tools {
 namespace {
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
 
 void Check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("test certificates: ") + what + " failed");
+    if (!ok) throw std::runtime_error(std::string("local certificates: ") + what + " failed");
 }
 
 Key NewKey() {
@@ -85,7 +85,7 @@ std::string Pin(EVP_PKEY* key) {
 ServerCertificate Issue(const std::filesystem::path& dir, const std::string& name, const char* altNames,
                         X509* ca, EVP_PKEY* caKey, long fromDays, long toDays, long serial) {
     Key key = NewKey();
-    Cert cert = NewCert(key.get(), "zorvan test server", altNames, ca, caKey, fromDays, toDays, serial);
+    Cert cert = NewCert(key.get(), "zorvan local server", altNames, ca, caKey, fromDays, toDays, serial);
     ServerCertificate out{dir / (name + ".pem"), dir / (name + ".key"), Pin(key.get())};
     WritePem(out.certFile, cert.get(), nullptr);
     WritePem(out.keyFile, nullptr, key.get());
@@ -94,17 +94,18 @@ ServerCertificate Issue(const std::filesystem::path& dir, const std::string& nam
 
 }  // namespace
 
-TestCertificates::TestCertificates() {
+LocalCertificates::LocalCertificates(std::filesystem::path dir_) : dir(std::move(dir_)) {
+    std::filesystem::create_directories(dir);
     Key caKey = NewKey();
-    Cert ca = NewCert(caKey.get(), "zorvan test CA", nullptr, nullptr, nullptr, -1, 30, 1);
+    Cert ca = NewCert(caKey.get(), "zorvan local CA", nullptr, nullptr, nullptr, -1, 30, 1);
     WritePem(CaFile(), ca.get(), nullptr);
     const char* local = "IP:127.0.0.1,DNS:localhost";
-    good = Issue(dir.Path(), "good", local, ca.get(), caKey.get(), -1, 30, 2);
-    expired = Issue(dir.Path(), "expired", local, ca.get(), caKey.get(), -30, -1, 3);
-    wrongName = Issue(dir.Path(), "wrong-name", "DNS:updates.example.invalid", ca.get(), caKey.get(), -1, 30, 4);
+    good = Issue(dir, "good", local, ca.get(), caKey.get(), -1, 30, 2);
+    expired = Issue(dir, "expired", local, ca.get(), caKey.get(), -30, -1, 3);
+    wrongName = Issue(dir, "wrong-name", "DNS:updates.example.invalid", ca.get(), caKey.get(), -1, 30, 4);
     Key otherKey = NewKey();
     Cert other = NewCert(otherKey.get(), "zorvan unknown CA", nullptr, nullptr, nullptr, -1, 30, 5);
-    unknownIssuer = Issue(dir.Path(), "unknown-issuer", local, other.get(), otherKey.get(), -1, 30, 6);
+    unknownIssuer = Issue(dir, "unknown-issuer", local, other.get(), otherKey.get(), -1, 30, 6);
 }
 
-}  // namespace zorvan::test
+}  // namespace zorvan::tools
