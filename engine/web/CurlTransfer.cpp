@@ -158,6 +158,17 @@ std::string Bytes(const Transfer& t) {
     return text + " bytes";
 }
 
+// Which check the server's certificate failed, from the TLS library's own words.
+const char* CertificateFault(const char* detail) {
+    if (std::strstr(detail, "expired")) return "Server certificate expired";
+    if (std::strstr(detail, "not yet valid")) return "Server certificate not yet valid";
+    if (std::strstr(detail, "subject name") || std::strstr(detail, "host name") || std::strstr(detail, "hostname"))
+        return "Server certificate does not match the host name";
+    if (std::strstr(detail, "issuer") || std::strstr(detail, "self-signed") || std::strstr(detail, "self signed"))
+        return "Server certificate issued by an unknown authority";
+    return "Server certificate not trusted";
+}
+
 // One clear text per kind of failure; curl's own detail names the host, port or file.
 std::string Describe(const Transfer& t, CURLcode code) {
     std::string kind;
@@ -196,7 +207,10 @@ std::string Describe(const Transfer& t, CURLcode code) {
             break;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
-            kind = "Server certificate not trusted";
+            kind = CertificateFault(t.io.errorBuffer);
+            break;
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            kind = "Server public key does not match the pinned key";
             break;
         case CURLE_FILE_COULDNT_READ_FILE:
         case CURLE_READ_ERROR:
@@ -209,7 +223,9 @@ std::string Describe(const Transfer& t, CURLcode code) {
             kind = "Malformed address";
             break;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            kind = "Unsupported protocol";
+            kind = t.curlUrl.starts_with("https://") && std::strstr(t.io.errorBuffer, "\"http\"")
+                       ? "Redirect from https:// to http:// refused"
+                       : "Unsupported protocol";
             break;
         default:
             kind = curl_easy_strerror(code);
@@ -259,7 +275,12 @@ bool BeginTransfer(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.io.errorBuffer);
     // A server must not redirect us into the local file system.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, http ? "http,https" : "file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool secure = t.curlUrl.starts_with("https://");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     secure && !t.tls->AllowHttpsToHttpRedirect ? "https" : "http,https");
+    if (!t.tls->CaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, t.tls->CaFile.c_str());
+    if (!t.tls->PinnedPublicKey.empty())
+        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, t.tls->PinnedPublicKey.c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, http ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);

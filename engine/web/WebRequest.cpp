@@ -7,6 +7,7 @@
 #include "engine/web/detail/Transfer.h"
 #include "engine/web/detail/WebAddress.h"
 #include "engine/web/detail/WebIo.h"
+#include "engine/web/WebTls.h"
 
 namespace zorvan::engine {
 
@@ -168,6 +169,7 @@ void WebRequest::Send() {
     t->requestHeaders = requestHeaders;
     t->timeoutSeconds = timeout;
     t->maxBodyBytes = maxBodyBytes;
+    t->tls = WebTls::Current();
     transfer = t;
 
     std::string failure;

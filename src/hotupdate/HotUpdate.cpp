@@ -1,6 +1,7 @@
 #include "src/hotupdate/HotUpdate.h"
 
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "engine/core/Player.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/HotReload.h"
+#include "engine/web/WebTls.h"
 #include "engine/controls/Button.h"
 #include "src/hotupdate/BootProgress.h"
 #include "src/hotupdate/HUResources.h"
@@ -100,6 +102,14 @@ void HotUpdate::Start() {
     if (HUResources::AssetBundleFolder.empty())
         HUResources::AssetBundleFolder =
             (std::filesystem::path(engine::Application::PackagedContentPath()) / "AssetBundles").string();
+    if (!Const::updateCaFile.empty() || !Const::updatePinnedPublicKey.empty()) {
+        try {
+            engine::WebTls::Set({Const::updateCaFile, Const::updatePinnedPublicKey, false});
+        } catch (const std::invalid_argument& e) {
+            // Downloads then fail their certificate check, and the dialog names it.
+            Log::Error(std::string("TLS settings of the update server refused: ") + e.what());
+        }
+    }
     assetBundleUpdate = std::make_unique<AssetBundleUpdate>(Const::updateUrl(), engine::Application::PackagedContentPath());
     engine::StartTask(this, RunUpdate());
     engine::StartTask(this, RefreshUI());

@@ -25,6 +25,7 @@
 #include "engine/controls/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/web/WebTls.h"
 #include "src/hotupdate/BootProgress.h"
 #include "src/hotupdate/BootScenes.h"
 #include "src/hotupdate/HotUpdate.h"
@@ -209,13 +210,22 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
     if (!options.appVersion.empty()) engine::Application::SetVersion(options.appVersion);
     engine::Prefs::OpenDefault(options.data / "prefs.db");
     Const::updateHost = options.updateHost;
+    Const::updateCaFile = options.caFile;
+    Const::updatePinnedPublicKey = options.pinnedPublicKey;
+    // A wrong path is a start-up error, not a failed download.
+    try {
+        engine::WebTls::Set({options.caFile, options.pinnedPublicKey, false});
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(e.what());
+    }
     BootScenes::Register();
     const engine::Event<engine::Scene&, engine::LoadSceneMode>::Token gameStarted =
         engine::SceneManager::SceneLoaded().Add([&watch](engine::Scene& scene, engine::LoadSceneMode) {
             if (scene.BuildIndex() == 1) watch.StartGameLines();
         });
 
-    out << "Booting against http://" << Const::updateUrl() << " (packaged " << options.packaged.string() << ", data "
+    const std::string url = Const::updateUrl();
+    out << "Booting against " << (url.find("://") == std::string::npos ? "http://" : "") << url << " (packaged " << options.packaged.string() << ", data "
         << options.data.string() << ")\n";
     const bool interactive = isatty(STDIN_FILENO) && !options.autoRetry;
     ProgressLine line(out);

@@ -17,6 +17,8 @@ struct BootOptions {
     std::filesystem::path packaged;   // packaged-content folder
     std::filesystem::path data;       // data folder: bundle cache, preferences, boot.log
     std::string appVersion;           // empty: the version the build was packaged with
+    std::string caFile;               // https: PEM authorities to trust (empty: the system's)
+    std::string pinnedPublicKey;      // https: "sha256//<base64>" or a public-key file (empty: none)
     bool autoRetry = false;           // confirm the retry dialog after a second
     bool verbose = false;             // mirror the log to stderr
     double timeoutSeconds = 600;

@@ -35,8 +35,14 @@ struct UpdateServer::Decision {
 };
 
 UpdateServer::UpdateServer(ServerOptions options)
-    : root(std::move(options.root)), requestedPort(options.port), random(options.seed) {
+    : root(std::move(options.root)),
+      requestedPort(options.port),
+      tlsCert(std::move(options.tlsCert)),
+      tlsKey(std::move(options.tlsKey)),
+      random(options.seed) {
     std::error_code ec;
+    if (tlsCert.empty() != tlsKey.empty())
+        throw std::invalid_argument("TLS needs both a certificate and a private key");
     if (!std::filesystem::is_directory(root, ec))
         throw std::invalid_argument("not a folder to serve: " + root.string());
     canonicalRoot = std::filesystem::canonical(root);
@@ -47,7 +53,15 @@ UpdateServer::~UpdateServer() { Stop(); }
 
 void UpdateServer::Start() {
     if (thread.joinable()) return;
-    server = std::make_unique<httplib::Server>();
+    if (tlsCert.empty()) {
+        server = std::make_unique<httplib::Server>();
+    } else {
+        auto tls = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
+        if (!tls->is_valid())
+            throw std::runtime_error("cannot serve TLS with " + tlsCert.string() + " and " + tlsKey.string() +
+                                     ": unreadable, not PEM, or the key does not match the certificate");
+        server = std::move(tls);
+    }
     server->set_keep_alive_max_count(RequestsPerConnection);
     server->set_read_timeout(SocketTimeoutSeconds);
     server->set_write_timeout(SocketTimeoutSeconds);
@@ -84,7 +98,9 @@ void UpdateServer::Stop() {
     server.reset();
 }
 
-std::string UpdateServer::BaseUrl() const { return "http://" + std::string(Host) + ":" + std::to_string(port); }
+std::string UpdateServer::BaseUrl() const {
+    return (tlsCert.empty() ? "http://" : "https://") + std::string(Host) + ":" + std::to_string(port);
+}
 
 void UpdateServer::SetFaults(std::vector<FaultRule> rules) {
     for (const auto& rule : rules) rule.Validate();

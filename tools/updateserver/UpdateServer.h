@@ -1,5 +1,5 @@
 #pragma once
-// Static files of an update-server tree over HTTP on the loopback interface, with injected
+// Static files of an update-server tree over HTTP or HTTPS on the loopback interface, with injected
 // faults. Paths outside the tree are refused. Used in-process by tests and the demo, and by
 // `zorvan serve`.
 #include <atomic>
@@ -29,6 +29,8 @@ struct ServerOptions {
     uint16_t port = 0;           // 0: an ephemeral port
     uint64_t seed = 1;           // drives the failure rate
     std::vector<FaultRule> faults;
+    // Both set: serve https with this certificate (chain) and private key, PEM files.
+    std::filesystem::path tlsCert, tlsKey;
 };
 
 struct PostReply {
@@ -54,7 +56,8 @@ public:
     void Stop();
     bool Running() const { return thread.joinable(); }
     uint16_t Port() const { return port; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or https:// when serving TLS
+
     std::string BaseUrl() const;
     const std::filesystem::path& Root() const { return root; }
 
@@ -77,6 +80,7 @@ private:
     std::filesystem::path root;
     std::filesystem::path canonicalRoot;
     uint16_t requestedPort;
+    std::filesystem::path tlsCert, tlsKey;
     uint16_t port = 0;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "demo/config/GameServerConfig.h"
@@ -20,6 +21,7 @@
 #include "tools/boot/BootRunner.h"
 #include "tools/pack/ContentSource.h"
 #include "tools/pack/ReleaseWriter.h"
+#include "tools/updateserver/LocalCertificates.h"
 #include "tools/updateserver/UpdateServer.h"
 
 namespace zorvan::tools {
@@ -33,6 +35,7 @@ struct DemoOptions {
     bool autoRetry = false;
     bool fresh = false;
     bool verbose = false;
+    bool tls = false;
     uint64_t rate = 8 * 1024;
     // The game server's payload cipher and KCP conversation; the client is given the same.
     std::string desKey = "zorvan-k";
@@ -72,6 +75,13 @@ int RunDemo(const DemoOptions& options) {
 
     ServerOptions serverOptions;
     serverOptions.root = work / "server";
+    // Over https: a throw-away authority made for this run, which the boot then trusts.
+    std::optional<LocalCertificates> certs;
+    if (options.tls) {
+        certs.emplace(work / "tls");
+        serverOptions.tlsCert = certs->Good().certFile;
+        serverOptions.tlsKey = certs->Good().keyFile;
+    }
     UpdateServer server(serverOptions);
     // Bundles come at a visible pace, and ui_p fails once so the retry dialog shows.
     const std::string bundles = "/download/vrkp/" + appVersion + "/Android/AssetBundles/";
@@ -103,7 +113,8 @@ int RunDemo(const DemoOptions& options) {
               << (work / "data" / demo::GameServerConfig::FileName).string() << "\n";
 
     BootOptions boot;
-    boot.updateHost = "127.0.0.1:" + std::to_string(server.Port());
+    boot.updateHost = (options.tls ? "https://127.0.0.1:" : "127.0.0.1:") + std::to_string(server.Port());
+    if (certs) boot.caFile = certs->CaFile().string();
     boot.packaged = work / "packaged";
     boot.data = work / "data";
     boot.autoRetry = options.autoRetry;
@@ -135,6 +146,7 @@ void AddDemoCommand(CLI::App& app) {
     CLI::App* demo = app.add_subcommand("demo", "Pack the demo content, serve it on loopback and boot against it.");
     demo->add_option("--work", options->work, "Work folder (default: demo/ beside the build's bin/)");
     demo->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
+    demo->add_flag("--tls", options->tls, "Serve the update over https with a throw-away certificate authority");
     demo->add_flag("--fresh", options->fresh, "Forget the bundle cache and preferences of earlier runs");
     demo->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
     demo->add_option("--rate", options->rate, "Bytes per second the server sends bundles at")->capture_default_str();

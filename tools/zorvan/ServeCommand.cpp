@@ -17,6 +17,7 @@ struct ServeOptions {
     uint64_t seed = 1;
     FaultRule fault;
     int64_t delayMs = 0;
+    std::string tlsCert, tlsKey;
     uint64_t stallAfter = 0, dropAfter = 0;
 };
 
@@ -33,7 +34,7 @@ void Serve(const ServeOptions& o, CLI::App& cmd) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    UpdateServer server(ServerOptions{o.root, static_cast<uint16_t>(o.port), o.seed, {rule}});
+    UpdateServer server(ServerOptions{o.root, static_cast<uint16_t>(o.port), o.seed, {rule}, o.tlsCert, o.tlsKey});
     server.Start();
     std::cout << "Serving " << server.Root().string() << " on " << server.BaseUrl() << "/" << std::endl;
     int signal = 0;
@@ -46,12 +47,16 @@ void Serve(const ServeOptions& o, CLI::App& cmd) {
 
 void AddServeCommand(CLI::App& app) {
     auto o = std::make_shared<ServeOptions>();
-    CLI::App* cmd = app.add_subcommand("serve", "Serve an update-server tree over HTTP on 127.0.0.1 until stopped");
+    CLI::App* cmd = app.add_subcommand("serve", "Serve an update-server tree over HTTP (or HTTPS) on 127.0.0.1 until stopped");
     cmd->add_option("DIR", o->root, "Folder to serve")->required()->check(CLI::ExistingDirectory);
     cmd->add_option("--port,-p", o->port, "TCP port; 0 picks a free one and prints it")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));
     cmd->add_option("--seed", o->seed, "Seed of the failure rate")->capture_default_str();
+    auto* cert = cmd->add_option("--tls-cert", o->tlsCert, "Serve https with this PEM certificate (chain)")
+                     ->check(CLI::ExistingFile);
+    cmd->add_option("--tls-key", o->tlsKey, "PEM private key of --tls-cert")->check(CLI::ExistingFile)->needs(cert);
+    cert->needs("--tls-key");
     const char* faults = "Faults";
     cmd->add_option("--fault-path", o->fault.pathPrefix, "Apply the faults only to paths starting with this")
         ->group(faults);

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/web/HeaderMap.h"
+#include "engine/web/WebTls.h"
 #include "engine/web/WebResult.h"
 
 namespace zorvan::engine {
@@ -47,6 +49,7 @@ struct Transfer {
     std::string requestHeaders;
     int timeoutSeconds = 0;
     uint64_t maxBodyBytes = 0;
+    std::shared_ptr<const WebTls::Settings> tls;
 
     // Written by the I/O thread while the transfer runs, read by the pump.
     std::atomic<uint64_t> received{0};

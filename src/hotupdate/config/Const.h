@@ -11,7 +11,14 @@ struct Const {
     // The update server's host (and port); updateUrl adds the release path.
     static inline std::string updateHost = "127.0.0.1:8080";
 
-    // updateHost + "/download/vrkp/" + the installed application version; no scheme.
+    // How the update server's TLS is checked when updateHost starts with "https://": a PEM file
+    // of authorities to trust (empty: the system's) and a public-key pin, "sha256//<base64>" or
+    // a key file (empty: none). Applied when the boot starts.
+    static inline std::string updateCaFile;
+    static inline std::string updatePinnedPublicKey;
+
+    // updateHost + "/download/vrkp/" + the installed application version; no scheme unless
+    // updateHost has one.
     static std::string updateUrl();
 };
 

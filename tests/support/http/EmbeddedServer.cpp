@@ -3,7 +3,7 @@
 namespace zorvan::test {
 
 EmbeddedServer::EmbeddedServer(std::vector<tools::FaultRule> faults, uint64_t seed)
-    : server(tools::ServerOptions{dir.Path(), 0, seed, std::move(faults)}) {
+    : server(tools::ServerOptions{dir.Path(), 0, seed, std::move(faults), {}, {}}) {
     server.Start();
 }
 

@@ -71,7 +71,8 @@ std::string UserDirective() {
     return std::string("user ") + user->pw_name + " " + grp->gr_name + ";\n";
 }
 
-std::string Config(uint16_t port) {
+std::string Config(uint16_t port, const NginxServer::Options& options) {
+    const bool tls = !options.certFile.empty() && !options.keyFile.empty();
     std::ostringstream c;
     c << UserDirective()
       << "worker_processes 1;\n"
@@ -91,13 +92,19 @@ std::string Config(uint16_t port) {
          "  types { text/plain txt; application/json json; }\n"
          "  default_type application/octet-stream;\n"
          "  server { listen 127.0.0.1:"
-      << port << "; root www; location / { } }\n}\n";
+      << port << (tls ? " ssl" : "") << "; root www; location / { }\n";
+    if (tls)
+        c << "    ssl_certificate " << options.certFile.string() << ";\n    ssl_certificate_key " << options.keyFile.string()
+          << ";\n";
+    c << "    " << options.serverDirectives << "\n  }\n}\n";
     return c.str();
 }
 
 }  // namespace
 
-NginxServer::NginxServer() {
+NginxServer::NginxServer() : NginxServer(Options{}) {}
+
+NginxServer::NginxServer(Options options_) : options(std::move(options_)) {
     std::filesystem::create_directories(prefix.Path() / "logs");
     std::filesystem::create_directories(prefix.Path() / "tmp");
     std::filesystem::create_directories(WwwRoot());
@@ -110,7 +117,7 @@ NginxServer::~NginxServer() { Kill(); }
 
 bool NginxServer::Launch() {
     port = FreePort();
-    prefix.Write("nginx.conf", Config(port));
+    prefix.Write("nginx.conf", Config(port, options));
     const std::string dir = prefix.Path().string() + "/";
     const std::string console = dir + "logs/console.log";
     const char* exe = ZORVAN_NGINX_EXECUTABLE;
@@ -167,7 +174,8 @@ std::filesystem::path NginxServer::Write(const std::string& relative, const std:
 }
 
 std::string NginxServer::Url(const std::string& relative) const {
-    return "http://127.0.0.1:" + std::to_string(port) + "/" + relative;
+    const bool tls = !options.certFile.empty() && !options.keyFile.empty();
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/" + relative;
 }
 
 std::string NginxServer::ErrorLog() const {

@@ -1,6 +1,6 @@
 #pragma once
 // nginx as a child process: a temporary prefix with its own config, pid, logs and temp
-// folders, serving prefix/www on an ephemeral loopback port. Throws std::runtime_error when
+// folders, serving prefix/www on an ephemeral loopback port, over http or https. Throws std::runtime_error when
 // nginx is missing or does not come up, so a test using it fails instead of skipping.
 #include <sys/types.h>
 
@@ -13,7 +13,15 @@ namespace zorvan::test {
 
 class NginxServer {
 public:
+    struct Options {
+        // Both set: the port speaks TLS with this certificate and key (PEM).
+        std::filesystem::path certFile, keyFile;
+        // More directives for the server block, such as extra locations.
+        std::string serverDirectives;
+    };
+
     NginxServer();
+    explicit NginxServer(Options options);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -29,6 +37,7 @@ private:
     bool Launch();
     void Kill();
 
+    Options options;
     TempDir prefix;
     uint16_t port = 0;
     pid_t pid = -1;
