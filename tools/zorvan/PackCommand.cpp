@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/pack/ContentSource.h"
+#include "tools/pack/ReleaseSigner.h"
 #include "tools/pack/ReleaseWriter.h"
 
 namespace zorvan::tools {
@@ -23,6 +24,7 @@ struct PackOptions {
     std::vector<std::string> overlays;
     std::vector<std::string> files;
     std::string serverAppVersion;
+    std::string signKey;
 };
 
 std::vector<uint8_t> ReadBuiltFile(const std::string& path) {
@@ -47,6 +49,10 @@ void Pack(const PackOptions& options) {
         std::cout << item->Name << "  " << item->Hash << "  crc=" << item->CRC << "  " << item->Size << " bytes\n";
     std::cout << "release " << options.version << ": " << manifest.ItemCount() << " bundles in "
               << ReleaseFolder(options.out, layout).string() << "\n";
+    if (!options.signKey.empty()) {
+        SignRelease(ReleaseFolder(options.out, layout), options.signKey);
+        std::cout << "signed: UpdateManifest.txt.sig and UpdateManifest.pub beside the manifest\n";
+    }
 }
 
 }  // namespace
@@ -64,6 +70,8 @@ void AddPackCommand(CLI::App& app) {
     pack->add_option("--file", options->files, "ASSET_PATH=FILE: an asset taken from a built file");
     pack->add_option("--server", options->serverAppVersion,
                      "Write the update-server tree for this application version instead of a packaged folder");
+    pack->add_option("--sign-key", options->signKey,
+                     "Ed25519 private key (PEM): also write UpdateManifest.txt.sig and UpdateManifest.pub");
     pack->callback([options] { Pack(*options); });
 }
 
