@@ -188,7 +188,9 @@ Task AssetBundleUpdate::LoadConfig(std::string path, ExceptionCallback onExcepti
         co_await ReadText(path, loadError, text);
         std::string signatureError;
         if (loadError.empty() && releaseKey) {
-            co_await CheckSignature(path, *releaseKey, text ? *text : std::string(), signatureError);
+            // Named, not a temporary: GCC 12 destroys temporaries of a co_await expression twice.
+            const std::string body = text.value_or(std::string());
+            co_await CheckSignature(path, *releaseKey, body, signatureError);
             if (signatureError.empty()) Trace("远程清单签名有效 attempt=" + std::to_string(attempt));
         }
         if (!loadError.empty()) {

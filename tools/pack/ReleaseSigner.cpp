@@ -1,7 +1,6 @@
 #include "tools/pack/ReleaseSigner.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -30,17 +29,20 @@ std::string ReadWhole(const fs::path& path, size_t limit) {
     return text;
 }
 
+engine::codec::Ed25519::PrivateKey ReadKey(const fs::path& keyFile) {
+    namespace Ed25519 = engine::codec::Ed25519;
+    try {
+        return Ed25519::PrivateKey::FromPem(ReadWhole(keyFile, Ed25519::MaxPemBytes));
+    } catch (const std::exception& e) {
+        throw std::invalid_argument("--sign-key " + keyFile.string() + ": " + e.what());
+    }
+}
+
 }  // namespace
 
-void SignRelease(const fs::path& releaseFolder, const fs::path& keyFile) {
-    namespace Ed25519 = engine::codec::Ed25519;
-    Ed25519::PrivateKey key = [&] {
-        try {
-            return Ed25519::PrivateKey::FromPem(ReadWhole(keyFile, Ed25519::MaxPemBytes));
-        } catch (const std::exception& e) {
-            throw std::invalid_argument("--sign-key " + keyFile.string() + ": " + e.what());
-        }
-    }();
+ReleaseSigner::ReleaseSigner(const fs::path& keyFile) : key(ReadKey(keyFile)) {}
+
+void ReleaseSigner::Sign(const fs::path& releaseFolder) const {
     const fs::path manifest = releaseFolder / "UpdateManifest.txt";
     const std::string text = ReadWhole(manifest, MaxManifestBytes);
     WriteFileAtomically(manifest.string() + std::string(ManifestSignature::SignatureSuffix), ManifestSignature::Sign(key, text));

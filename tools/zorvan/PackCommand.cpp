@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,13 +45,15 @@ void Pack(const PackOptions& options) {
         content.PutAsset(pair.substr(0, eq), ReadBuiltFile(pair.substr(eq + 1)));
     }
     const ReleaseLayout layout{options.serverAppVersion};
+    std::optional<ReleaseSigner> signer;
+    if (!options.signKey.empty()) signer.emplace(options.signKey);
     const UpdateManifest manifest = WriteRelease(content, options.version, options.out, layout);
     for (const auto& [key, item] : *manifest.Items)
         std::cout << item->Name << "  " << item->Hash << "  crc=" << item->CRC << "  " << item->Size << " bytes\n";
     std::cout << "release " << options.version << ": " << manifest.ItemCount() << " bundles in "
               << ReleaseFolder(options.out, layout).string() << "\n";
-    if (!options.signKey.empty()) {
-        SignRelease(ReleaseFolder(options.out, layout), options.signKey);
+    if (signer) {
+        signer->Sign(ReleaseFolder(options.out, layout));
         std::cout << "signed: UpdateManifest.txt.sig and UpdateManifest.pub beside the manifest\n";
     }
 }
