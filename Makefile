@@ -63,3 +63,11 @@ lint: deps
 
 clean:
 	rm -rf build
+
+# Many clients, one server: 200 boots at once against one nginx, each in its own network
+# namespace (root). SCALE_ARGS passes options, e.g. SCALE_ARGS="--clients 500 --payload-kb 4096".
+.PHONY: scale
+scale: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target zorvan zorvan_demo_logic
+	scripts/scale-boot.sh $(SCALE_ARGS) build/release

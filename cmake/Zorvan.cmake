@@ -38,6 +38,7 @@ function(zorvan_library target)
   add_library(${target} ${ARG_SOURCES})
   zorvan_target_defaults(${target})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  zorvan_export_library(${target})
 endfunction()
 
 # Threaded test binaries, built again under the tsan preset.

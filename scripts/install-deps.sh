@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev fonts-wqy-microhei fonts-droid-fallback fontconfig libpng-dev libstb-dev
   libsqlite3-dev sqlite3 libcpp-httplib-dev nginx-light libtweeny-dev libbenchmark-dev libgtest-dev
   libgmock-dev libfmt-dev libcli11-dev curl openssl
+  iproute2 perl
   clang libclang-rt-14-dev clang-format clang-tidy
 )
 

@@ -1,10 +1,12 @@
 // The codecs on 64 KiB, each beside the library call it wraps or replaces on the same bytes:
 // Base64 against EVP_EncodeBlock/EVP_DecodeBlock (ours is hand-written, so it has to win),
-// DES-CBC against a reused EVP context, gzip inflate against bare zlib into a ready buffer.
+// DES-CBC against a reused EVP context, gzip inflate against bare zlib into a ready buffer,
+// Ed25519 verification (a release manifest of 64 KiB) against a reused EVP context.
 // "allocs" is heap allocations per call.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/provider.h>
 #include <zlib.h>
 
@@ -15,6 +17,7 @@
 #include "bench/support/AllocCounter.h"
 #include "engine/codec/Base64.h"
 #include "engine/codec/Des.h"
+#include "engine/codec/Ed25519.h"
 #include "engine/codec/Gzip.h"
 
 namespace {
@@ -140,4 +143,42 @@ void BM_GzipCompress(benchmark::State& state) {
 BENCHMARK(BM_GzipCompress);
 
 }  // namespace
+struct SigningKey {
+    EVP_PKEY* raw = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    ~SigningKey() { EVP_PKEY_free(raw); }
+    std::string PrivatePem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, raw, nullptr, nullptr, 0, nullptr, nullptr);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        std::string pem(data, static_cast<size_t>(size));
+        BIO_free(bio);
+        return pem;
+    }
+};
+
+void BM_Ed25519Verify(benchmark::State& state) {
+    const SigningKey key;
+    const auto priv = Ed25519::PrivateKey::FromPem(key.PrivatePem());
+    const auto pub = Ed25519::PublicKey::FromPem(priv.PublicKeyPem());
+    const Bytes signature = priv.Sign(TextPayload());
+    Run(state, [&] { benchmark::DoNotOptimize(pub.Verify(TextPayload(), signature)); });
+}
+BENCHMARK(BM_Ed25519Verify);
+
+// The floor: the key and one digest context kept, re-initialised for each check.
+void BM_Ed25519Verify_ReusedEvpContext(benchmark::State& state) {
+    const SigningKey key;
+    const auto priv = Ed25519::PrivateKey::FromPem(key.PrivatePem());
+    const Bytes signature = priv.Sign(TextPayload());
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    Run(state, [&] {
+        EVP_DigestVerifyInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, key.raw, nullptr);
+        benchmark::DoNotOptimize(EVP_DigestVerify(ctx, signature.data(), signature.size(), TextPayload().data(),
+                                                  TextPayload().size()));
+    });
+    EVP_MD_CTX_free(ctx);
+}
+BENCHMARK(BM_Ed25519Verify_ReusedEvpContext);
+
 BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
 // Manifest checks, comparison, loading with retries, and the cached copy in the preferences.
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "engine/content/BundleCache.h"
@@ -9,6 +11,7 @@
 #include "src/hotupdate/AssetBundleUpdate.h"
 #include "src/hotupdate/BoolText.h"
 #include "src/hotupdate/IgnoreCase.h"
+#include "src/hotupdate/ManifestSignature.h"
 
 namespace zorvan {
 
@@ -18,6 +21,52 @@ using engine::Task;
 namespace {
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+using engine::codec::Ed25519::PublicKey;
+
+Task ReadText(const std::string& path, std::string& error, std::optional<std::string>& text) {
+    AssetBundleLoader::TextCallback take = [&error, &text](const std::string& e, std::optional<std::string> body) {
+        error = e;
+        text = std::move(body);
+    };
+    co_await AssetBundleLoader::LoadTextAsset(path, take);
+}
+
+// The release's public key beside the packaged manifest. Only a packaged folder on the file
+// system can hold one; absent, releases are not checked. A key that is there but unreadable
+// fails the boot rather than silently turning the check off.
+Task ReadReleaseKey(std::string localManifest, std::optional<PublicKey>& key, std::string& error) {
+    const size_t slash = localManifest.find_last_of('/');
+    const std::string path =
+        localManifest.substr(0, slash == std::string::npos ? 0 : slash + 1) + std::string(ManifestSignature::PublicKeyFile);
+    std::string file;
+    std::error_code missing;
+    if (!AssetBundleLoader::TryGetDirectFilePath(path, file) || (!std::filesystem::exists(file, missing) && !missing))
+        co_return;
+    std::string loadError;
+    std::optional<std::string> text;
+    co_await ReadText(path, loadError, text);
+    try {
+        if (!loadError.empty()) throw std::invalid_argument(loadError);
+        key = PublicKey::FromPem(text ? *text : std::string());
+    } catch (const std::exception& e) {
+        error = "发布公钥无效（" + path + "）：" + e.what();
+    }
+}
+
+// Empty when the manifest text carries a valid signature by key, else the error to report.
+Task CheckSignature(std::string manifestPath, const PublicKey& key, const std::string& manifest, std::string& error) {
+    const std::string path = manifestPath + std::string(ManifestSignature::SignatureSuffix);
+    std::string loadError;
+    std::optional<std::string> text;
+    co_await ReadText(path, loadError, text);
+    if (!loadError.empty()) {
+        error = "更新清单签名缺失（" + path + "）：" + loadError;
+        co_return;
+    }
+    if (std::string problem = ManifestSignature::Problem(key, manifest, text ? *text : std::string()); !problem.empty())
+        error = "更新清单签名无效（" + manifestPath + "）：" + problem;
+}
 
 }  // namespace
 
@@ -121,18 +170,33 @@ void AssetBundleUpdate::ClearCachedManifest() {
 
 Task AssetBundleUpdate::LoadConfig(std::string path, ExceptionCallback onException,
                                    std::function<void(UpdateManifestPtr)> callback) {
+    // Only the remote manifest is checked: the packaged one ships inside the signed application.
+    std::optional<PublicKey> releaseKey;
+    if (path == RemoteAssetBundleConfig) {
+        std::string keyError;
+        co_await ReadReleaseKey(LocalUpdateManifest, releaseKey, keyError);
+        if (!keyError.empty()) {
+            SetFatal(keyError, onException);
+            co_return;
+        }
+        if (releaseKey) Trace("远程清单需要签名 signature=" + path + std::string(ManifestSignature::SignatureSuffix));
+    }
     for (int attempt = 1;; ++attempt) {
         Trace(fmt::format("读取清单 attempt={0} path={1}", attempt, path));
         std::string loadError;
         std::optional<std::string> text;
-        AssetBundleLoader::TextCallback takeText = [&loadError, &text](const std::string& error,
-                                                                       std::optional<std::string> body) {
-            loadError = error;
-            text = std::move(body);
-        };
-        co_await AssetBundleLoader::LoadTextAsset(path, takeText);
+        co_await ReadText(path, loadError, text);
+        std::string signatureError;
+        if (loadError.empty() && releaseKey) {
+            // Named, not a temporary: GCC 12 destroys temporaries of a co_await expression twice.
+            const std::string body = text.value_or(std::string());
+            co_await CheckSignature(path, *releaseKey, body, signatureError);
+            if (signatureError.empty()) Trace("远程清单签名有效 attempt=" + std::to_string(attempt));
+        }
         if (!loadError.empty()) {
             ReportError("加载更新清单失败：" + loadError, onException);
+        } else if (!signatureError.empty()) {
+            ReportError(signatureError, onException);
         } else {
             UpdateManifestPtr manifest;
             std::string error;

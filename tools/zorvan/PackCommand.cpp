@@ -5,11 +5,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/pack/ContentSource.h"
+#include "tools/pack/ReleaseSigner.h"
 #include "tools/pack/ReleaseWriter.h"
 
 namespace zorvan::tools {
@@ -23,6 +25,7 @@ struct PackOptions {
     std::vector<std::string> overlays;
     std::vector<std::string> files;
     std::string serverAppVersion;
+    std::string signKey;
 };
 
 std::vector<uint8_t> ReadBuiltFile(const std::string& path) {
@@ -42,11 +45,17 @@ void Pack(const PackOptions& options) {
         content.PutAsset(pair.substr(0, eq), ReadBuiltFile(pair.substr(eq + 1)));
     }
     const ReleaseLayout layout{options.serverAppVersion};
+    std::optional<ReleaseSigner> signer;
+    if (!options.signKey.empty()) signer.emplace(options.signKey);
     const UpdateManifest manifest = WriteRelease(content, options.version, options.out, layout);
     for (const auto& [key, item] : *manifest.Items)
         std::cout << item->Name << "  " << item->Hash << "  crc=" << item->CRC << "  " << item->Size << " bytes\n";
     std::cout << "release " << options.version << ": " << manifest.ItemCount() << " bundles in "
               << ReleaseFolder(options.out, layout).string() << "\n";
+    if (signer) {
+        signer->Sign(ReleaseFolder(options.out, layout));
+        std::cout << "signed: UpdateManifest.txt.sig and UpdateManifest.pub beside the manifest\n";
+    }
 }
 
 }  // namespace
@@ -64,6 +73,8 @@ void AddPackCommand(CLI::App& app) {
     pack->add_option("--file", options->files, "ASSET_PATH=FILE: an asset taken from a built file");
     pack->add_option("--server", options->serverAppVersion,
                      "Write the update-server tree for this application version instead of a packaged folder");
+    pack->add_option("--sign-key", options->signKey,
+                     "Ed25519 private key (PEM): also write UpdateManifest.txt.sig and UpdateManifest.pub");
     pack->callback([options] { Pack(*options); });
 }
 

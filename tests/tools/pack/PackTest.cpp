@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/codec/Ed25519.h"
 #include "engine/codec/Hash128.h"
 #include "engine/content/AssetBundleManifest.h"
 #include "engine/content/Bundle.h"
@@ -12,6 +13,7 @@
 #include "engine/content/TextAsset.h"
 #include "engine/runtime/AotMetadata.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
+#include "src/hotupdate/ManifestSignature.h"
 #include "tests/support/TempDir.h"
 #include "tools/pack/ContentSource.h"
 #include "tools/pack/ReleaseWriter.h"
@@ -146,6 +148,50 @@ TEST_F(Pack, CommandLine) {
     for (const std::string& args : {std::string(" pack"), " pack " + (dir / "content").string() + " x --version nope",
                                     " pack " + (dir / "content").string() + " x --version 1 --file bad"})
         EXPECT_NE(std::system((cli + args + " > /dev/null 2>&1").c_str()), 0) << args;
+}
+
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Pack, SignKeyWritesAVerifiableSignatureAndThePublicKey) {
+    const std::string cli = ZORVAN_CLI;
+    const fs::path keys = SIGNING_KEYS;
+    const std::string pack = cli + " pack " + (dir / "content").string() + " " + (dir / "srv").string() +
+                             " --version 4 --server 1.0.0 --sign-key ";
+    ASSERT_EQ(std::system((pack + (keys / "other.pem").string() + " > /dev/null").c_str()), 0);
+    const std::string release = "srv/download/vrkp/1.0.0/Android/";
+    EXPECT_EQ(Text(dir, release + "UpdateManifest.pub"), FileText(keys / "other.pub"));
+    const auto pub = engine::codec::Ed25519::PublicKey::FromPem(FileText(keys / "other.pub"));
+    const std::string manifest = Text(dir, release + "UpdateManifest.txt");
+    const std::string signature = Text(dir, release + "UpdateManifest.txt.sig");
+    EXPECT_EQ(signature.size(), 89u);  // 88 Base64 digits and a line break
+    EXPECT_EQ(ManifestSignature::Problem(pub, manifest, signature), "");
+    EXPECT_NE(ManifestSignature::Problem(pub, manifest + " ", signature), "");
+    // A packaged folder signed with the same key carries the key the boot checks with.
+    ASSERT_EQ(std::system((cli + " pack " + (dir / "content").string() + " " + (dir / "pkg").string() +
+                           " --version 4 --sign-key " + (keys / "other.pem").string() + " > /dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Text(dir, "pkg/UpdateManifest.pub"), FileText(keys / "other.pub"));
+
+    // Keys that cannot sign are refused, with the reason on stderr.
+    dir.Write("empty.pem", "");
+    const std::pair<std::string, std::string> bad[] = {
+        {(keys / "other.pub").string(), "no PEM block \"-----BEGIN PRIVATE KEY-----\""},
+        {(dir / "empty.pem").string(), "no PEM block"},
+        {(dir / "missing.pem").string(), "cannot read"},
+        {"/dev/zero", "larger than 16384 bytes"},
+    };
+    const std::string badPack = cli + " pack " + (dir / "content").string() + " " + (dir / "srv-bad").string() +
+                                " --version 4 --server 1.0.0 --sign-key ";
+    for (const auto& [key, reason] : bad) {
+        const std::string errors = (dir / "errors.txt").string();
+        EXPECT_NE(std::system((badPack + key + " > /dev/null 2> " + errors).c_str()), 0) << key;
+        EXPECT_NE(FileText(errors).find(reason), std::string::npos) << key << ": " << FileText(errors);
+    }
+    EXPECT_FALSE(fs::exists(dir / "srv-bad")) << "nothing is written before the key is known good";
 }
 
 }  // namespace
