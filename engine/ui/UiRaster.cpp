@@ -41,38 +41,43 @@ float NodeGroupAlpha(const Node& node, bool& ignoresParents) {
     return alpha;
 }
 
-Rgba Texel(const uint8_t* data, int width, TextureFormat format, int x, int y) {
-    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-    if (format == TextureFormat::Alpha8) return {1.f, 1.f, 1.f, data[i] * Inv255};
-    const uint8_t* p = data + i * 4;
-    return {p[0] * Inv255, p[1] * Inv255, p[2] * Inv255, p[3] * Inv255};
-}
-
-// Bilinear, clamped at the edges; uv (0, 0) is the texture's lower-left corner.
+// Bilinear, clamped at the edges; uv (0, 0) is the texture's lower-left corner. Weights in
+// 1/256 steps, as texture units filter.
 Rgba Sample(const Texture2D& texture, float u, float v) {
     const int w = texture.Width(), h = texture.Height();
     const float x = std::clamp(u * static_cast<float>(w) - 0.5f, -1.f, static_cast<float>(w));
     const float y = std::clamp(v * static_cast<float>(h) - 0.5f, -1.f, static_cast<float>(h));
     const float fx0 = std::floor(x), fy0 = std::floor(y);
-    const float tx = x - fx0, ty = y - fy0;
+    const int tx = static_cast<int>((x - fx0) * 256.f), ty = static_cast<int>((y - fy0) * 256.f);
     const int x0 = std::clamp(static_cast<int>(fx0), 0, w - 1), x1 = std::clamp(static_cast<int>(fx0) + 1, 0, w - 1);
     const int y0 = std::clamp(static_cast<int>(fy0), 0, h - 1), y1 = std::clamp(static_cast<int>(fy0) + 1, 0, h - 1);
+    const size_t row0 = static_cast<size_t>(y0) * static_cast<size_t>(w), row1 = static_cast<size_t>(y1) * static_cast<size_t>(w);
     const uint8_t* data = texture.Data().data();
-    const TextureFormat f = texture.Format();
-    const Rgba a = Texel(data, w, f, x0, y0), b = Texel(data, w, f, x1, y0);
-    const Rgba c = Texel(data, w, f, x0, y1), d = Texel(data, w, f, x1, y1);
-    auto mix = [&](float pa, float pb, float pc, float pd) {
-        return (pa + (pb - pa) * tx) + ((pc + (pd - pc) * tx) - (pa + (pb - pa) * tx)) * ty;
+    auto mix = [&](int p00, int p10, int p01, int p11) {
+        const int bottom = p00 * (256 - tx) + p10 * tx, top = p01 * (256 - tx) + p11 * tx;
+        return static_cast<float>(bottom * (256 - ty) + top * ty) * (Inv255 / 65536.f);
     };
-    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b), mix(a.a, b.a, c.a, d.a)};
+    if (texture.Format() == TextureFormat::Alpha8)
+        return {1.f, 1.f, 1.f, mix(data[row0 + x0], data[row0 + x1], data[row1 + x0], data[row1 + x1])};
+    const uint8_t *p00 = data + (row0 + x0) * 4, *p10 = data + (row0 + x1) * 4, *p01 = data + (row1 + x0) * 4,
+                  *p11 = data + (row1 + x1) * 4;
+    return {mix(p00[0], p10[0], p01[0], p11[0]), mix(p00[1], p10[1], p01[1], p11[1]), mix(p00[2], p10[2], p01[2], p11[2]),
+            mix(p00[3], p10[3], p01[3], p11[3])};
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // Straight-alpha "over".
-void BlendOver(Color32& dst, Rgba src) {
+inline void BlendOver(Color32& dst, Rgba src) {
+    if (src.a <= 0.f) return;
     if (src.a >= 1.f) {
         dst = {ToByte(src.r), ToByte(src.g), ToByte(src.b), 255};
+        return;
+    }
+    if (dst.a == 255) {  // the common case: an opaque picture stays opaque, no division
+        const float keep = (1.f - src.a) * Inv255;
+        dst = {ToByte(src.r * src.a + dst.r * keep), ToByte(src.g * src.a + dst.g * keep),
+               ToByte(src.b * src.a + dst.b * keep), 255};
         return;
     }
     const float da = dst.a * Inv255;
@@ -199,47 +204,73 @@ void UiRaster::DrawTriangle(const Vertex& a, const Vertex& b0, const Vertex& c0,
     const int64_t y1 = std::min<int64_t>(height - 1, lastCentre(std::max({a.y, b.y, c.y})));
     if (x0 > x1 || y0 > y1) return;
 
-    // Edge functions, each positive inside and zero on its edge, stepped per pixel. A tie
-    // counts only where the edge owns it: the bias turns "> 0 or owned tie" into ">= 0".
+    // Edge functions, each positive inside and zero on its edge. A tie counts only where the
+    // edge owns it: the bias turns "> 0 or owned tie" into ">= 0".
     struct Edge {
-        int64_t stepX, stepY, atRow;
-        int64_t bias;
+        int64_t stepX, stepY, atRow, bias;
     };
     auto edge = [&](const Vertex& p, const Vertex& q) {
         const int64_t dx = q.x - p.x, dy = q.y - p.y;
         const int64_t px = x0 * One + Half, py = y0 * One + Half;
         return Edge{-dy * One, dx * One, dx * (py - p.y) - dy * (px - p.x), OwnsTies(dx, dy) ? 0 : -1};
     };
-    Edge e0 = edge(b, c), e1 = edge(c, a), e2 = edge(a, b);  // weights of a, b, c
+    Edge edges[3] = {edge(b, c), edge(c, a), edge(a, b)};  // the weights of a, b and c
     const float invArea = 1.f / static_cast<float>(area);
     const bool textured = texture != nullptr;
     const bool uniform = !textured && a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b &&
                          a.b == c.b && a.a == b.a && a.a == c.a;
     const Rgba flat{a.r, a.g, a.b, a.a};
+    // Change of each attribute from one pixel to the next along a row.
+    const float dl0 = static_cast<float>(edges[0].stepX) * invArea, dl1 = static_cast<float>(edges[1].stepX) * invArea;
+    const Rgba step{(a.r - c.r) * dl0 + (b.r - c.r) * dl1, (a.g - c.g) * dl0 + (b.g - c.g) * dl1,
+                    (a.b - c.b) * dl0 + (b.b - c.b) * dl1, (a.a - c.a) * dl0 + (b.a - c.a) * dl1};
+    const float stepU = (a.u - c.u) * dl0 + (b.u - c.u) * dl1, stepV = (a.v - c.v) * dl0 + (b.v - c.v) * dl1;
+    const Color32 flatOpaque{ToByte(a.r), ToByte(a.g), ToByte(a.b), 255};
     std::span<Color32> pixels = picture.MutablePixels();
+    const int64_t columns = x1 - x0;
 
     for (int64_t y = y0; y <= y1; ++y) {
-        int64_t w0 = e0.atRow, w1 = e1.atRow, w2 = e2.atRow;
-        Color32* row = pixels.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
-        for (int64_t x = x0; x <= x1; ++x, w0 += e0.stepX, w1 += e1.stepX, w2 += e2.stepX) {
-            if (w0 + e0.bias < 0 || w1 + e1.bias < 0 || w2 + e2.bias < 0) continue;
-            Rgba src = flat;
-            if (!uniform) {
-                const float l0 = static_cast<float>(w0) * invArea, l1 = static_cast<float>(w1) * invArea,
-                            l2 = 1.f - l0 - l1;
-                src = {a.r * l0 + b.r * l1 + c.r * l2, a.g * l0 + b.g * l1 + c.g * l2, a.b * l0 + b.b * l1 + c.b * l2,
-                       a.a * l0 + b.a * l1 + c.a * l2};
-                if (textured) {
-                    const Rgba t = Sample(*texture, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2);
-                    src = {src.r * t.r, src.g * t.g, src.b * t.b, src.a * t.a};
+        // The columns where every edge test holds, solved per edge instead of tested per pixel.
+        int64_t from = 0, to = columns;
+        for (const Edge& e : edges) {
+            const int64_t w = e.atRow + e.bias;
+            if (e.stepX == 0) {
+                if (w < 0) to = -1;
+            } else if (e.stepX > 0) {
+                from = std::max(from, w >= 0 ? 0 : (-w + e.stepX - 1) / e.stepX);
+            } else {
+                to = std::min(to, w < 0 ? -1 : w / -e.stepX);
+            }
+        }
+        if (from <= to) {
+            stats.pixels += static_cast<uint64_t>(to - from + 1);
+            Color32* row = pixels.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) +
+                           static_cast<size_t>(x0);
+            if (uniform && flat.a >= 1.f) {
+                std::fill(row + from, row + to + 1, flatOpaque);
+            } else if (uniform) {
+                for (int64_t k = from; k <= to; ++k) BlendOver(row[k], flat);
+            } else {
+                // Attributes are affine across the triangle: c + (a - c) l0 + (b - c) l1, stepped per pixel.
+                const float l0 = static_cast<float>(edges[0].atRow + edges[0].stepX * from) * invArea;
+                const float l1 = static_cast<float>(edges[1].atRow + edges[1].stepX * from) * invArea;
+                Rgba colour{c.r + (a.r - c.r) * l0 + (b.r - c.r) * l1, c.g + (a.g - c.g) * l0 + (b.g - c.g) * l1,
+                            c.b + (a.b - c.b) * l0 + (b.b - c.b) * l1, c.a + (a.a - c.a) * l0 + (b.a - c.a) * l1};
+                float u = c.u + (a.u - c.u) * l0 + (b.u - c.u) * l1, v = c.v + (a.v - c.v) * l0 + (b.v - c.v) * l1;
+                for (int64_t k = from; k <= to; ++k) {
+                    Rgba src = colour;
+                    if (textured) {
+                        const Rgba t = Sample(*texture, u, v);
+                        src = {src.r * t.r, src.g * t.g, src.b * t.b, src.a * t.a};
+                    }
+                    BlendOver(row[k], src);
+                    colour = {colour.r + step.r, colour.g + step.g, colour.b + step.b, colour.a + step.a};
+                    u += stepU;
+                    v += stepV;
                 }
             }
-            if (src.a <= 0.f) continue;
-            BlendOver(row[x], src);
         }
-        e0.atRow += e0.stepY;
-        e1.atRow += e1.stepY;
-        e2.atRow += e2.stepY;
+        for (Edge& e : edges) e.atRow += e.stepY;
     }
 }
 

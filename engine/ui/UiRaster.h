@@ -49,6 +49,7 @@ public:
     struct Stats {
         uint64_t graphics = 0;           // graphics whose mesh was drawn
         uint64_t triangles = 0;          // triangles rasterised
+        uint64_t pixels = 0;             // pixels covered by them
         uint64_t droppedTriangles = 0;   // refused: an index outside the mesh or a non-finite or far vertex
     };
     const Stats& GetStats() const { return stats; }

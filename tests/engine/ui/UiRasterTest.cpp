@@ -151,6 +151,7 @@ TEST_F(UiRasterTest, QuadCoversExactlyThePixelCentresInsideIt) {
                 wrong += (picture.At(x, row) == Color32{255, 255, 255, 255}) != inside;
             }
         EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(lastStats.pixels, static_cast<uint64_t>(CountNot(picture, Black)));
         DestroyImmediate(rect);
     }
 }
