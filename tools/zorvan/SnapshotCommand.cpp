@@ -110,20 +110,23 @@ private:
     std::string last;
 };
 
-HotUpdate* BootScreen() {
+// A root node of the active scene, when that scene has the build index, that passes the test.
+template <typename Test>
+engine::Node* ActiveRoot(int buildIndex, Test&& test) {
     engine::Scene* scene = engine::SceneManager::GetActiveScene();
-    if (!scene || scene->BuildIndex() != 0) return nullptr;
+    if (!scene || scene->BuildIndex() != buildIndex) return nullptr;
     for (engine::Node* root : scene->GetRootGameObjects())
-        if (auto* driver = root->GetComponentInChildren<HotUpdate>(true)) return driver;
+        if (test(*root)) return root;
     return nullptr;
 }
 
+HotUpdate* BootScreen() {
+    engine::Node* root = ActiveRoot(0, [](engine::Node& n) { return n.GetComponentInChildren<HotUpdate>(true) != nullptr; });
+    return root ? root->GetComponentInChildren<HotUpdate>(true) : nullptr;
+}
+
 bool GameRunning() {
-    engine::Scene* scene = engine::SceneManager::GetActiveScene();
-    if (!scene || scene->BuildIndex() != 1) return false;
-    for (engine::Node* root : scene->GetRootGameObjects())
-        if (root->Name() == HotUpdate::RootPrefabName) return true;
-    return false;
+    return ActiveRoot(1, [](engine::Node& n) { return n.Name() == HotUpdate::RootPrefabName; }) != nullptr;
 }
 
 void Snapshot(const SnapshotOptions& options) {

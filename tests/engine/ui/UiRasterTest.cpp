@@ -156,6 +156,30 @@ TEST_F(UiRasterTest, QuadCoversExactlyThePixelCentresInsideIt) {
     }
 }
 
+TEST_F(UiRasterTest, PositionsGoThroughTheCanvasScaleAndNodeTransforms) {
+    // A scale factor of 2: the canvas is 32 units across, each unit two pixels.
+    canvasNode->GetComponent<Canvas>()->SetScaleFactor(2);
+    Node* square = Node::Create("square", canvasNode);
+    square->AddComponent<RectTransform>()->SetSizeDelta({8, 8});  // centred
+    square->AddComponent<Image>();
+    RasterImage picture = Render();
+    EXPECT_EQ(CountNot(picture, Black), 16 * 16);
+    EXPECT_NE(picture.At(24, 24), Black);
+    EXPECT_EQ(picture.At(23, 24), Black);
+    EXPECT_NE(picture.At(39, 39), Black);
+    EXPECT_EQ(picture.At(40, 39), Black);
+
+    // Turned a quarter about its centre, an 8 x 2 unit bar stands 4 pixels wide, 16 tall.
+    square->GetComponent<RectTransform>()->SetSizeDelta({8, 2});
+    square->SetLocalEulerAngles({0, 0, 90});
+    picture = Render();
+    EXPECT_EQ(CountNot(picture, Black), 4 * 16);
+    EXPECT_NE(picture.At(30, 24), Black);
+    EXPECT_NE(picture.At(33, 39), Black);
+    EXPECT_EQ(picture.At(29, 32), Black);
+    EXPECT_EQ(picture.At(34, 32), Black);
+}
+
 TEST_F(UiRasterTest, SharedEdgesLeaveNeitherGapNorDoubleBlend) {
     // A fan of half-transparent triangles: every pixel is covered by at most one, and every
     // pixel well inside the polygon by exactly one.
