@@ -25,6 +25,8 @@ void Write(const RasterImage& image, const std::filesystem::path& file) {
     png.image.width = static_cast<png_uint_32>(image.Width());
     png.image.height = static_cast<png_uint_32>(image.Height());
     png.image.format = PNG_FORMAT_RGBA;
+    // Snapshots are looked at, not shipped: speed over the last bytes of compression.
+    png.image.flags = PNG_IMAGE_FLAG_FAST;
     static_assert(sizeof(Color32) == 4);
     if (!png_image_write_to_file(&png.image, file.c_str(), 0, image.Pixels().data(), 0, nullptr))
         throw std::runtime_error("PNG " + file.string() + " could not be written: " + png.Reason());
