@@ -133,6 +133,9 @@ void UiRaster::DrawCanvas(const Canvas& canvas) {
 
 void UiRaster::DrawNode(const Node& node, float parentGroupAlpha) {
     if (!node.ActiveSelf()) return;
+    // A disabled nested canvas hides its subtree, as a disabled root canvas does.
+    for (int i = 0; i < node.ComponentCount(); ++i)
+        if (auto* canvas = dynamic_cast<const Canvas*>(node.GetComponentAt(i)); canvas && !canvas->Enabled()) return;
     bool ignoresParents = false;
     const float own = NodeGroupAlpha(node, ignoresParents);
     const float groupAlpha = own * (ignoresParents ? 1.f : parentGroupAlpha);

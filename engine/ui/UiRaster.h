@@ -11,7 +11,8 @@
 // the source is vertex colour times texel, its alpha scaled by the renderer's alpha and the
 // canvas groups above it, and it is blended "over" in straight alpha.
 //
-// Graphics that are inactive, disabled or culled draw nothing. Meshes come from the last
+// Graphics that are inactive, disabled or culled draw nothing, nor does anything below a
+// disabled canvas. The UI layer has no masks yet, so nothing is clipped. Meshes come from the last
 // rebuild: run a frame (or CanvasUpdateRegistry::PerformUpdate) before drawing.
 #include <cstdint>
 #include <vector>

@@ -334,6 +334,7 @@ TEST_F(UiRasterTest, CulledInactiveDisabledAndTransparentGraphicsDrawNothing) {
         {"group alpha 0", [](Image& i) { i.GetNode()->Parent()->AddComponent<CanvasGroup>()->SetAlpha(0); }, true},
         {"renderer alpha 0", [](Image& i) { i.GetCanvasRenderer().SetAlpha(0); }},
         {"canvas disabled", [](Image& i) { i.GetNode()->GetComponent<Canvas>()->SetEnabled(false); }},
+        {"nested canvas disabled", [](Image& i) { i.GetNode()->Parent()->AddComponent<Canvas>()->SetEnabled(false); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
