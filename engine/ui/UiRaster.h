@@ -38,10 +38,11 @@ public:
     UiRaster(int width, int height);
 
     void Clear(Color32 background);
-    // The canvas's subtree, whether it is a root canvas or not.
+    // The canvas's subtree, whether it is a root canvas or not. Allocates nothing once the
+    // raster has drawn meshes that large.
     void DrawCanvas(const Canvas& canvas);
     // Every active root canvas of the loaded scenes and the persistent one, lower sorting
-    // orders first, ties in scene and hierarchy order.
+    // orders first, ties in scene and hierarchy order. Each scene's root list is a copy.
     void DrawScenes();
 
     const RasterImage& Picture() const { return picture; }
