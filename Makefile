@@ -11,6 +11,8 @@ demo: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target zorvan
 	build/release/bin/zorvan demo
+	build/release/bin/zorvan snapshot --scene boot --out demo-screens/boot.png
+	build/release/bin/zorvan snapshot --scene demo --out demo-screens/game.png
 
 test: test-debug test-tsan test-release
 

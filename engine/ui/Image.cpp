@@ -22,6 +22,26 @@ int OriginCount(Image::FillMethod method) {
 
 }  // namespace
 
+void Image::SetSprite(Sprite* value) {
+    if (value == sprite.Get()) return;
+    sprite.Reset(value);
+    SetAllDirty();
+}
+
+Texture2D* Image::MainTexture() const {
+    Sprite* s = sprite.Get();
+    return s ? s->Texture() : nullptr;
+}
+
+Rect Image::SpriteUV() const {
+    Sprite* s = sprite.Get();
+    Texture2D* texture = s ? s->Texture() : nullptr;
+    if (!texture) return Rect(0, 0, 1, 1);
+    const Rect r = s->GetRect();
+    const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
+    return Rect(r.x / w, r.y / h, r.width / w, r.height / h);
+}
+
 void Image::SetType(Type value) {
     auto v = static_cast<int32_t>(value);
     if (v < 0 || v > 3) throw std::invalid_argument("Image: unknown type " + std::to_string(v));
@@ -68,13 +88,20 @@ void Image::SetPreserveAspect(bool value) {
 }
 
 void Image::OnPopulateMesh(MeshBuilder& mesh) {
-    if (type != Type::Filled) {
-        MaskableGraphic::OnPopulateMesh(mesh);
-        return;
-    }
     RectTransform* rt = GetRectTransform();
     if (!rt) return;
-    detail::AddFilledGeometry(mesh, rt->GetRect(), Rect(0, 0, 1, 1), Color32::From(GetColor()), fillMethod, fillOrigin,
+    const Rect uv = SpriteUV();
+    if (type != Type::Filled) {
+        MaskableGraphic::OnPopulateMesh(mesh);
+        // The base quad spans uv 0..1: map it onto the sprite's part of the texture.
+        for (int i = 0; i < mesh.CurrentVertCount(); ++i) {
+            UIVertex v = mesh.GetVertex(i);
+            v.uv0 = {uv.x + v.uv0.x * uv.width, uv.y + v.uv0.y * uv.height, 0, 0};
+            mesh.SetVertex(i, v);
+        }
+        return;
+    }
+    detail::AddFilledGeometry(mesh, rt->GetRect(), uv, Color32::From(GetColor()), fillMethod, fillOrigin,
                               fillClockwise, fillAmount);
 }
 

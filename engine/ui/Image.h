@@ -1,7 +1,10 @@
 #pragma once
-// A graphic that shows a rectangle, whole or partly filled.
+// A graphic that shows a rectangle, whole or partly filled, plain or with a sprite stretched
+// over it.
 #include <cstdint>
 
+#include "engine/core/Object.h"
+#include "engine/render2d/Sprite.h"
 #include "engine/ui/Graphic.h"
 
 namespace zorvan::engine {
@@ -17,6 +20,12 @@ public:
 
     Image() = default;
     Image(const Image& other) = default;
+
+    // Weak, as the sprite renderer keeps its sprite; a destroyed sprite shows as none.
+    Sprite* GetSprite() const { return sprite.Get(); }
+    void SetSprite(Sprite* value);
+    // The sprite's texture; without a sprite the default white texture.
+    Texture2D* MainTexture() const override;
 
     Type GetType() const { return type; }
     // Throws std::invalid_argument for a value outside the enumeration.
@@ -41,6 +50,10 @@ protected:
     void OnPopulateMesh(MeshBuilder& mesh) override;
 
 private:
+    // The sprite's rect as texture coordinates; the whole texture without a sprite.
+    Rect SpriteUV() const;
+
+    Ref<Sprite> sprite;
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
     int32_t fillOrigin = 0;

@@ -23,6 +23,7 @@
 #include "tools/pack/ReleaseWriter.h"
 #include "tools/updateserver/LocalCertificates.h"
 #include "tools/updateserver/UpdateServer.h"
+#include "tools/zorvan/DemoContent.h"
 
 namespace zorvan::tools {
 
@@ -43,19 +44,6 @@ struct DemoOptions {
     uint32_t kcpConv = 1;
     double gameSeconds = 20;
 };
-
-// The demo's content source and game logic, as this build knows them.
-ContentSource DemoRelease(bool second) {
-    const fs::path source = ZORVAN_DEMO_CONTENT_DIR;
-    std::vector<fs::path> folders{source / "base"};
-    if (second) folders.push_back(source / "release2");
-    ContentSource content = ReadContentFolders(folders);
-    std::ifstream logic(ZORVAN_DEMO_LOGIC_FILE, std::ios::binary);
-    if (!logic) throw std::runtime_error("the demo game logic " + std::string(ZORVAN_DEMO_LOGIC_FILE) + " is not built");
-    content.PutAsset("scripts_p/Assembly-CSharp.bytes",
-                     {std::istreambuf_iterator<char>(logic), std::istreambuf_iterator<char>()});
-    return content;
-}
 
 fs::path DefaultWorkFolder() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "demo"; }
 

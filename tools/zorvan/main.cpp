@@ -11,6 +11,7 @@
     X(Demo)                \
     X(Client)              \
     X(Frames)              \
+    X(Snapshot)            \
     /* end of the commands */
 
 namespace zorvan::tools {
