@@ -42,7 +42,7 @@ public:
 
     void OnFrame(const FrameInfo& info) override { current = info; }
     void Deliver(ReceiveData* record) override {
-        const std::string flag = current.flag < 0 ? "-" : std::to_string(current.flag);
+        const std::string flag = current.raw ? "raw" : current.flag < 0 ? "-" : std::to_string(current.flag);
         std::cout << "id=" << record->MsgId << " length=" << current.length << " flag=" << flag << " "
                   << PayloadText(record->data) << "\n";
         record->Return();
@@ -109,7 +109,8 @@ Bytes EncodeLine(const std::string& line, const CipherKeys* keys, bool gzip) {
         return FrameWriter::EncodeTcpFrame(
             *id, data, keys, compress ? FrameWriter::BodyCompression::Always : FrameWriter::BodyCompression::Never);
     }
-    // Any other flag: the payload is the whole body, flag byte included, as decode shows it.
+    // Any other flag, or raw (a flag-1 body that is not gzip): the payload is the whole body,
+    // flag byte included, as decode shows it.
     return NetFrame::BuildFrame(*id, keys ? PayloadCipher::Encrypt(data, *keys) : data);
 }
 
@@ -142,7 +143,8 @@ void AddFramesCommand(CLI::App& app) {
     CLI::App* frames = app.add_subcommand("frames", "Game-server frames: byte stream to lines and back");
     frames->require_subcommand(1);
     CLI::App* decode = frames->add_subcommand(
-        "decode", "Frames on stdin to lines \"id=N length=L flag=F text:...|hex:...\" on stdout");
+        "decode", "Frames on stdin to lines \"id=N length=L flag=F text:...|hex:...\" on stdout; flag=raw is a "
+                  "flag-1 body that is not gzip, shown whole as the client delivers it");
     AddKeyOptions(decode, *o);
     decode->callback([o] { Decode(*o); });
     CLI::App* encode = frames->add_subcommand(

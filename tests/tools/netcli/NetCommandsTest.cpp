@@ -59,6 +59,7 @@ TEST_F(NetCommands, FramesEncodeAndDecodeRoundTrip) {
         "id=10 flag=- text:",
         "id=3 flag=1 text:packed packed packed packed",
         "id=4 flag=7 hex:07aabb",
+        "id=6 flag=raw hex:01aabb",
         "# comments and blank lines are skipped",
         "",
         "-5:",
@@ -72,14 +73,16 @@ TEST_F(NetCommands, FramesEncodeAndDecodeRoundTrip) {
         std::istringstream lines(decoded.out);
         std::vector<std::string> got;
         for (std::string line; std::getline(lines, line);) got.push_back(line);
-        ASSERT_EQ(got.size(), 6u) << decoded.out;
+        ASSERT_EQ(got.size(), 7u) << decoded.out;
         EXPECT_EQ(got[0].substr(0, 5), "id=7 ");
         EXPECT_NE(got[0].find("flag=0 text:hello world"), std::string::npos) << got[0];
         EXPECT_NE(got[1].find("flag=0 hex:00ff10"), std::string::npos) << got[1];
         EXPECT_EQ(got[2], "id=10 length=4 flag=- text:");
         EXPECT_NE(got[3].find("flag=1 text:packed packed packed packed"), std::string::npos) << got[3];
         EXPECT_NE(got[4].find("flag=7 hex:07aabb"), std::string::npos) << got[4];
-        EXPECT_EQ(got[5].substr(0, 6), "id=-5 ");
+        // A flag-1 body that is not gzip is a message of its own, shown whole.
+        EXPECT_NE(got[5].find("flag=raw hex:01aabb"), std::string::npos) << got[5];
+        EXPECT_EQ(got[6].substr(0, 6), "id=-5 ");
         // Decode's own lines encode back to the same bytes.
         const CliRun again = Zorvan("frames encode" + keys, decoded.out);
         ASSERT_EQ(again.status, 0) << again.err;
