@@ -41,12 +41,17 @@ struct KcpUdpSession::Impl {
     void Receive();
     void Received(const std::error_code& error, size_t bytes);
     void Tick();
-    void Die(const std::string& reason);
+    // Opens the socket towards `server` and starts receiving and stepping; on the session's
+    // thread once a name has resolved.
+    void SetUp(const udp::endpoint& server, std::error_code& error);
+    void Die(const std::string& reason, bool connecting = false);
     void DieIfLinkDead();
 
     detail::IoThread io;
     udp::socket socket{io.Context()};
+    udp::resolver resolver{io.Context()};
     asio::steady_timer timer{io.Context()};
+    std::string where;  // host:port, for messages
     std::vector<uint8_t> datagram = std::vector<uint8_t>(MaxDatagram);  // socket thread only
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     const uint32_t deadLink;
@@ -64,6 +69,7 @@ struct KcpUdpSession::Impl {
     size_t sendingCount = 0;
 
     std::atomic<bool> started{false};
+    std::atomic<bool> ready{false};  // the socket is bound to the server
     std::atomic<bool> connected{false};
     std::atomic<bool> closed{false};
     std::atomic<uint16_t> localPort{0};
@@ -82,7 +88,8 @@ void KcpUdpSession::Impl::Ship() {
         std::swap(outbox, sending);
         std::swap(outboxCount, sendingCount);
     }
-    if (!closed) {
+    // Before the socket is set up the datagrams are dropped; the protocol resends them.
+    if (!closed && ready) {
         for (size_t i = 0; i < sendingCount; ++i) {
             // A full socket buffer or a transient ICMP error loses the datagram; the protocol resends.
             std::error_code ignored;
@@ -141,7 +148,25 @@ void KcpUdpSession::Impl::DieIfLinkDead() {
     if (isDead) Die("dead link: no acknowledgement after " + std::to_string(deadLink) + " transmissions");
 }
 
-void KcpUdpSession::Impl::Die(const std::string& reason) {
+void KcpUdpSession::Impl::SetUp(const udp::endpoint& server, std::error_code& error) {
+    socket.open(server.protocol(), error);
+    // Non-blocking writes: a full buffer drops the datagram instead of stalling a sender.
+    if (!error) socket.non_blocking(true, error);
+    if (!error) socket.connect(server, error);
+    if (!error) localPort = socket.local_endpoint(error).port();
+    if (error) {
+        std::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        kcp.Update(NowMs());
+    }
+    ready = true;
+}
+
+void KcpUdpSession::Impl::Die(const std::string& reason, bool connecting) {
     if (!connected.exchange(false)) return;
     DeadHandler handler;
     {
@@ -153,7 +178,7 @@ void KcpUdpSession::Impl::Die(const std::string& reason) {
     timer.cancel();
     std::error_code ignored;
     socket.cancel(ignored);
-    if (handler && !closed) handler(reason);
+    if (handler && !closed) handler(reason, connecting);
 }
 
 KcpUdpSession::KcpUdpSession(uint32_t conv, const KcpConfig& config) : impl(std::make_shared<Impl>(conv, config)) {}
@@ -167,35 +192,42 @@ void KcpUdpSession::OnDead(DeadHandler handler) {
 
 void KcpUdpSession::Connect(const std::string& host, int port) {
     if (port < 1 || port > 65535) throw std::invalid_argument("port out of range: " + std::to_string(port));
+    if (host.empty()) throw std::invalid_argument("empty host");
     if (impl->started.exchange(true)) throw std::logic_error("KcpUdpSession::Connect called twice");
     if (impl->closed) throw std::runtime_error("kcp session is closed");
-    const std::string where = host + ":" + std::to_string(port);
     Impl& s = *impl;
+    s.where = host + ":" + std::to_string(port);
     std::error_code error;
-    udp::resolver resolver(s.io.Context());
-    const auto results = resolver.resolve(host, std::to_string(port), error);
-    if (error || results.empty()) throw std::runtime_error("host not found: " + where);
-    const udp::endpoint server = results.begin()->endpoint();
-    s.socket.open(server.protocol(), error);
-    // Non-blocking writes: a full buffer drops the datagram instead of stalling a sender.
-    if (!error) s.socket.non_blocking(true, error);
-    if (!error) s.socket.connect(server, error);
-    if (error) {
-        std::error_code ignored;
-        s.socket.close(ignored);
-        throw std::runtime_error("udp connect failed: " + DescribeNetError(error) + ": " + where);
-    }
-    s.localPort = s.socket.local_endpoint(error).port();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.kcp.Update(s.NowMs());
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    if (!error) {
+        s.SetUp(udp::endpoint(address, static_cast<uint16_t>(port)), error);
+        if (error) throw std::runtime_error("udp connect failed: " + DescribeNetError(error) + ": " + s.where);
     }
     s.connected = true;
     s.io.Start(impl);
-    asio::post(s.io.Context(), [self = impl.get()] {
-        self->Receive();
-        self->Tick();
-    });
+    Impl* self = impl.get();
+    if (s.ready) {
+        asio::post(s.io.Context(), [self] {
+            self->Receive();
+            self->Tick();
+        });
+        return;
+    }
+    s.resolver.async_resolve(host, std::to_string(port),
+                             [self](const std::error_code& failed, const udp::resolver::results_type& results) {
+                                 if (self->closed || !self->connected) return;
+                                 if (failed || results.empty())
+                                     return self->Die("host not found: " + self->where, true);
+                                 std::error_code setUpError;
+                                 self->SetUp(results.begin()->endpoint(), setUpError);
+                                 if (setUpError)
+                                     return self->Die(
+                                         "udp connect failed: " + DescribeNetError(setUpError) + ": " + self->where,
+                                         true);
+                                 self->Ship();
+                                 self->Receive();
+                                 self->Tick();
+                             });
 }
 
 void KcpUdpSession::Send(std::span<const uint8_t> message) {
@@ -242,7 +274,7 @@ void KcpUdpSession::Update() {
     // A death found here is reported from the session's thread at its next step.
 }
 
-bool KcpUdpSession::IsConnected() const { return impl->connected && !impl->closed; }
+bool KcpUdpSession::IsConnected() const { return impl->ready && impl->connected && !impl->closed; }
 
 std::string KcpUdpSession::DeadReason() const {
     std::lock_guard<std::mutex> guard(impl->lock);
