@@ -73,6 +73,7 @@ void Decode(const FramesOptions& o) {
         held = static_cast<size_t>(scan.remain);
     }
     std::cout.flush();
+    if (!std::cout) throw std::runtime_error("cannot write stdout");
     if (std::ferror(stdin)) throw std::runtime_error("cannot read stdin");
     if (held > 0)
         throw std::runtime_error("stream ends inside a frame at byte " + std::to_string(sink.base) + " (" +
@@ -125,9 +126,10 @@ void Encode(const FramesOptions& o) {
         } catch (const std::exception& e) {
             throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
         }
-        std::fwrite(frame.data(), 1, frame.size(), stdout);
+        if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) break;
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write stdout");
+    if (std::cin.bad()) throw std::runtime_error("cannot read stdin");
 }
 
 void AddKeyOptions(CLI::App* cmd, FramesOptions& o) {
