@@ -100,8 +100,9 @@ private:
     std::thread reader;
 };
 
-// The engine log goes to stderr only with --verbose; the command says in its own words what
-// happened, with the cause of a failed connect taken from the log.
+// The whole engine log goes to stderr only with --verbose. Otherwise only errors during the
+// session show (a payload that does not decrypt, say): the command tells in its own words how
+// a connect failed or a session ended, with the cause taken from the log.
 class ClientLog {
 public:
     explicit ClientLog(bool verbose) : verbose(verbose) {
@@ -111,6 +112,9 @@ public:
     ClientLog(const ClientLog&) = delete;
     ClientLog& operator=(const ClientLog&) = delete;
 
+    // While the session is up its errors are shown.
+    void SetLive(bool on) { live = on; }
+
     // First line of the latest error, e.g. "connection refused: 127.0.0.1:9".
     std::string LastError() {
         std::lock_guard lock(mutex);
@@ -119,7 +123,8 @@ public:
 
 private:
     void Write(engine::LogLevel level, std::string_view text) {
-        if (verbose)
+        if (level < engine::LogLevel::Error && !verbose) return;
+        if (verbose || live)
             std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()), text.data());
         if (level < engine::LogLevel::Error) return;
         std::lock_guard lock(mutex);
@@ -127,6 +132,7 @@ private:
     }
 
     const bool verbose;
+    std::atomic<bool> live{false};
     engine::Log::Sink previous;
     std::mutex mutex;
     std::string lastError;
@@ -216,6 +222,7 @@ void RunClient(const ClientOptions& o) {
     while (!disconnected && !closeRequested) {
         player.Frame();
         if (connected && !disconnected) {
+            log.SetLive(true);
             for (const MessageSpec& m : pending) channel.send(m.id, m.data);
             pending.clear();
             std::string line;
@@ -231,6 +238,7 @@ void RunClient(const ClientOptions& o) {
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    log.SetLive(false);
     if (!disconnected) {
         channel.close();
         return;

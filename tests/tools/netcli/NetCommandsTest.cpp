@@ -232,8 +232,24 @@ TEST_F(ClientCommand, FaultsSayWhatHappened) {
     const CliRun noFrames = Zorvan("client --tcp 127.0.0.1:" + std::to_string(garbage.port) + Keys() + " --wait 3 1:x");
     EXPECT_NE(noFrames.status, 0);
     EXPECT_NE(noFrames.out.find("disconnected: invalid frame or decrypt failed"), std::string::npos) << noFrames.out;
-    EXPECT_EQ(noFrames.err, "zorvan: connection to 127.0.0.1:" + std::to_string(garbage.port) +
-                                " lost: invalid frame or decrypt failed\n");
+    EXPECT_NE(noFrames.err.find("zorvan: connection to 127.0.0.1:" + std::to_string(garbage.port) +
+                                " lost: invalid frame or decrypt failed\n"),
+              std::string::npos)
+        << noFrames.err;
+    EXPECT_EQ(noFrames.err.find("cannot connect"), std::string::npos) << noFrames.err;
+
+    // A KCP payload that does not decrypt arrives empty, and the error says why.
+    std::thread spoiler([&] {
+        for (int i = 0; i < 500 && server->Stats().MessagesReceived == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server->SendRawToKcpClients(NetFrame::BuildFrame(7, Bytes{1, 2, 3, 4, 5}));
+    });
+    const CliRun undecryptable = Zorvan("client" + Kcp() + Keys() + " --wait 1 1:x");
+    spoiler.join();
+    EXPECT_EQ(undecryptable.status, 0) << undecryptable.err;
+    EXPECT_NE(undecryptable.out.find("id=7 length=0 text:\n"), std::string::npos) << undecryptable.out;
+    EXPECT_EQ(undecryptable.err,
+              "[error] decrypt failed: DES ciphertext must be a non-empty multiple of 8 bytes, got 5\n");
 
     const std::string tcpPort = std::to_string(server->TcpPort());
     server->Stop();
