@@ -58,6 +58,7 @@ struct KcpUdpSession::Impl {
 
     mutable std::mutex lock;  // every call into kcp, and the fields up to onDead
     std::condition_variable readable;
+    bool waitsStopped = false;
     Kcp kcp;
     std::vector<std::vector<uint8_t>> outbox;
     size_t outboxCount = 0;
@@ -259,8 +260,17 @@ int KcpUdpSession::Receive(std::span<uint8_t> out) {
 bool KcpUdpSession::WaitReceivable(std::chrono::milliseconds timeout) {
     Impl& s = *impl;
     std::unique_lock<std::mutex> guard(s.lock);
-    s.readable.wait_for(guard, timeout, [&] { return s.kcp.PeekSize() >= 0 || !s.connected || s.closed; });
+    s.readable.wait_for(guard, timeout,
+                        [&] { return s.kcp.PeekSize() >= 0 || !s.connected || s.closed || s.waitsStopped; });
     return s.kcp.PeekSize() >= 0;
+}
+
+void KcpUdpSession::StopWaits() {
+    {
+        std::lock_guard<std::mutex> guard(impl->lock);
+        impl->waitsStopped = true;
+    }
+    impl->readable.notify_all();
 }
 
 void KcpUdpSession::Update() {

@@ -48,8 +48,12 @@ public:
     // Copies the next whole message into `out`: its size, Kcp::NoMessage, or
     // Kcp::BufferTooSmall (the message stays queued; see PeekSize).
     int Receive(std::span<uint8_t> out);
-    // Waits until a message is ready (true), or the timeout passes or the session ends (false).
+    // Waits until a message is ready (true), or the timeout passes, the session ends or
+    // StopWaits was called (false).
     bool WaitReceivable(std::chrono::milliseconds timeout);
+    // Ends every wait in WaitReceivable, now and later, so that a receiving thread can be
+    // stopped at once while the session stays open (for a close frame, say).
+    void StopWaits();
     // Runs the protocol step now; the session's thread also runs it whenever it is due.
     void Update();
 

@@ -78,6 +78,7 @@ struct UDPNet::Session {
             stop = true;
         }
         wake.notify_all();
+        Kcp->StopWaits();
         if (heartBeat.joinable()) heartBeat.join();
         if (receiveThread.joinable()) receiveThread.join();
     }
