@@ -33,6 +33,11 @@ Compress::Stripped Compress::StripFlagInto(std::span<const uint8_t> data, Bytes&
         out.assign(data.begin() + 1, data.end());
         return Stripped::Flag;
     }
+    // Not even a gzip header (RFC 1952: 1f 8b, deflate): a raw message, no inflater needed.
+    if (data.size() < 4 || data[1] != 0x1f || data[2] != 0x8b || data[3] != 8) {
+        out.assign(data.begin(), data.end());
+        return Stripped::Unchanged;
+    }
     out.clear();
     codec::Gzip::Decoder decoder(maxDecompressed);
     try {

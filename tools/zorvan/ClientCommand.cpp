@@ -125,7 +125,8 @@ private:
     void Write(engine::LogLevel level, std::string_view text) {
         if (level < engine::LogLevel::Error && !verbose) return;
         if (verbose || live)
-            std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()), text.data());
+            std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()),
+                         text.data());
         if (level < engine::LogLevel::Error) return;
         std::lock_guard lock(mutex);
         lastError = text.substr(0, text.find('\n'));

@@ -145,11 +145,14 @@ TEST(TcpFrames, FlagOneBodiesThatDoNotGunzipArriveUnchanged) {
     badCrc[badCrc.size() - 8] ^= 0x01;
     Bytes badHeader = gz;
     badHeader[1] = 0x00;
+    Bytes reservedFlags = gz;  // the magic is right, the header is not
+    reservedFlags[4] = 0xE0;
     const Bytes truncated(gz.begin(), gz.end() - 10);
     const Bytes cutInHeader(gz.begin(), gz.begin() + 5);
     const Bytes trailing = Concat({gz, Bytes{0xAB, 0xCD}});
     const std::pair<const char*, Bytes> bodies[] = {
         {"flag alone", Bytes{1}},        {"junk", Bytes{1, 9, 9, 9}},   {"bad header", badHeader},
+        {"reserved header flags", reservedFlags},
         {"bad CRC", badCrc},             {"truncated", truncated},      {"cut in the header", cutInHeader},
         {"trailing bytes after a member", trailing},
     };

@@ -279,7 +279,8 @@ TEST_F(TcpNetTest, FailedConnectsReportOnce) {
         ASSERT_TRUE(PumpUntil([&] { return !disconnects.empty(); }));
         PumpFor(20ms);
         EXPECT_EQ(disconnects, std::vector<std::string>{c.reason});
-        EXPECT_EQ(log.Texts(engine::LogLevel::Warning), std::vector<std::string>{"network disconnected: " + std::string(c.reason)});
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+                  std::vector<std::string>{"network disconnected: " + std::string(c.reason)});
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "连接超时，服务器没有响应！"));
         EXPECT_EQ(connected, 0);
         client->CloseAll();

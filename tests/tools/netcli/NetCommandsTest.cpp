@@ -263,7 +263,8 @@ TEST_F(ClientCommand, FaultsSayWhatHappened) {
         {"--tcp 127.0.0.1:70000", "connect setup failed", "cannot connect: port out of range: 127.0.0.1:70000"},
         {"--tcp no..such.host:4000", "connect setup failed", "cannot connect: host not found: no..such.host:4000"},
         {"--kcp 127.0.0.1:70000 --conv 1", "connect setup failed", "cannot connect: port out of range: 70000"},
-        {"--kcp no..such.host:4000 --conv 1", "connect setup failed", "cannot connect: host not found: no..such.host:4000"},
+        {"--kcp no..such.host:4000 --conv 1", "connect setup failed",
+         "cannot connect: host not found: no..such.host:4000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
