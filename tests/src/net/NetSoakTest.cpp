@@ -102,17 +102,39 @@ protected:
         return true;
     }
 
-    // `cycle` connects, echoes one message and closes; runs it Cycles times and reports the
-    // usage at the start (after a warm-up) and at the end, each time once the server holds no
-    // connection of the client any more (its state shares this process).
-    void Soak(const char* name, const std::function<bool(int)>& cycle, const std::function<bool()>& serverIdle) {
-        for (int i = 0; i < WarmUpCycles; ++i) ASSERT_TRUE(cycle(i)) << name << " warm-up cycle " << i;
+    // Cycles of connect (the first by NewInstance, then by Reconnect, as game logic does), one
+    // echo and CloseAll. Reports the usage at the start (after a warm-up) and at the end, each
+    // time once the server holds no connection of the client (its state shares this process).
+    template <typename Client, typename RegisterEcho>
+    void Soak(const char* name, int port, const Bytes& frame, RegisterEcho registerEcho,
+              const std::function<bool()>& serverIdle) {
+        int connected = 0;
+        int echoes = 0;
+        bool failed = false;
+        std::shared_ptr<Client> client;
+        auto cycle = [&] {
+            if (!client) {
+                client = Client::NewInstance("127.0.0.1", port, host, [&] { ++connected; });
+                registerEcho(*client, [&](const Bytes& data) { echoes += data == payload; });
+                client->OnDisconnected([&] { failed = true; });
+            } else {
+                client->Reconnect([&] { ++connected; });
+            }
+            const int before = echoes;
+            if (!Spin([&] { return connected > 0 || failed; }) || failed) return false;
+            connected = 0;
+            client->SendDataToServer(frame);
+            if (!Spin([&] { return echoes > before || failed; }) || failed) return false;
+            client->CloseAll();
+            return true;
+        };
+        for (int i = 0; i < WarmUpCycles; ++i) ASSERT_TRUE(cycle()) << name << " warm-up cycle " << i;
         ASSERT_TRUE(Spin(serverIdle));
         Step(2, 0);  // deferred destroys of the warm-up
         const Usage start = Usage::Now();
         const int cycles = Cycles();
         const auto began = Clock::now();
-        for (int i = 0; i < cycles; ++i) ASSERT_TRUE(cycle(i)) << name << " cycle " << i;
+        for (int i = 0; i < cycles; ++i) ASSERT_TRUE(cycle()) << name << " cycle " << i;
         const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
         EXPECT_TRUE(Spin(serverIdle)) << name;
         Step(2, 0);
@@ -136,51 +158,17 @@ protected:
 };
 
 TEST_F(NetSoak, TcpConnectSendCloseCyclesLeaveNothingBehind) {
-    int connected = 0;
-    int echoes = 0;
-    bool failed = false;
-    std::shared_ptr<TcpNet> client;
-    const Bytes frame = FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, payload, &test::TestKeys());
-    Soak("tcp", [&](int) {
-        if (!client) {
-            client = TcpNet::NewInstance("127.0.0.1", server->TcpPort(), host, [&] { ++connected; });
-            client->RegistFunc(demo::DemoMessage::Echo, [&](const Bytes& data) { echoes += data == payload; });
-            client->OnDisconnected([&] { failed = true; });
-        } else {
-            client->Reconnect([&] { ++connected; });
-        }
-        const int before = echoes;
-        if (!Spin([&] { return connected > 0 || failed; }) || failed) return false;
-        connected = 0;
-        client->SendDataToServer(frame);
-        if (!Spin([&] { return echoes > before || failed; }) || failed) return false;
-        client->CloseAll();
-        return true;
-    }, [&] { return server->Stats().TcpConnections == 0; });
+    Soak<TcpNet>(
+        "tcp", server->TcpPort(), FrameWriter::EncodeTcpFrame(demo::DemoMessage::Echo, payload, &test::TestKeys()),
+        [](TcpNet& c, TcpNet::Handler h) { c.RegistFunc(demo::DemoMessage::Echo, std::move(h)); },
+        [&] { return server->Stats().TcpConnections == 0; });
 }
 
 TEST_F(NetSoak, KcpConnectSendCloseCyclesLeaveNothingBehind) {
-    int connected = 0;
-    int echoes = 0;
-    bool failed = false;
-    std::shared_ptr<UDPNet> client;
-    const Bytes frame = FrameWriter::EncodeKcpFrame(demo::DemoMessage::Echo, payload, &test::TestKeys());
-    Soak("kcp", [&](int) {
-        if (!client) {
-            client = UDPNet::NewInstance("127.0.0.1", server->UdpPort(), host, [&] { ++connected; });
-            client->RegisterFunc(demo::DemoMessage::Echo, [&](const Bytes& data) { echoes += data == payload; });
-            client->OnDisconnected([&] { failed = true; });
-        } else {
-            client->Reconnect([&] { ++connected; });
-        }
-        const int before = echoes;
-        if (!Spin([&] { return connected > 0 || failed; }) || failed) return false;
-        connected = 0;
-        client->SendDataToServer(frame);
-        if (!Spin([&] { return echoes > before || failed; }) || failed) return false;
-        client->CloseAll();
-        return true;
-    }, [&] { return server->Stats().KcpSessions == 0; });  // every close frame arrived
+    Soak<UDPNet>(
+        "kcp", server->UdpPort(), FrameWriter::EncodeKcpFrame(demo::DemoMessage::Echo, payload, &test::TestKeys()),
+        [](UDPNet& c, UDPNet::Handler h) { c.RegisterFunc(demo::DemoMessage::Echo, std::move(h)); },
+        [&] { return server->Stats().KcpSessions == 0; });  // every close frame arrived
 }
 
 }  // namespace
