@@ -70,7 +70,7 @@ struct KcpUdpSession::Impl {
     size_t sendingCount = 0;
 
     std::atomic<bool> started{false};
-    std::atomic<bool> ready{false};  // the socket is bound to the server
+    std::atomic<bool> socketReady{false};  // the socket is bound to the server
     std::atomic<bool> connected{false};
     std::atomic<bool> closed{false};
     std::atomic<uint16_t> localPort{0};
@@ -83,14 +83,14 @@ void KcpUdpSession::Impl::Stage(std::span<const uint8_t> d) {
 
 void KcpUdpSession::Impl::Ship() {
     std::lock_guard<std::mutex> sendGuard(sendLock);
+    if (!socketReady) return;  // staged datagrams wait for the socket
     {
         std::lock_guard<std::mutex> guard(lock);
         if (outboxCount == 0) return;
         std::swap(outbox, sending);
         std::swap(outboxCount, sendingCount);
     }
-    // Before the socket is set up the datagrams are dropped; the protocol resends them.
-    if (!closed && ready) {
+    if (!closed) {
         for (size_t i = 0; i < sendingCount; ++i) {
             // A full socket buffer or a transient ICMP error loses the datagram; the protocol resends.
             std::error_code ignored;
@@ -164,7 +164,7 @@ void KcpUdpSession::Impl::SetUp(const udp::endpoint& server, std::error_code& er
         std::lock_guard<std::mutex> guard(lock);
         kcp.Update(NowMs());
     }
-    ready = true;
+    socketReady = true;
 }
 
 void KcpUdpSession::Impl::Die(const std::string& reason, bool connecting) {
@@ -207,7 +207,7 @@ void KcpUdpSession::Connect(const std::string& host, int port) {
     s.connected = true;
     s.io.Start(impl);
     Impl* self = impl.get();
-    if (s.ready) {
+    if (s.socketReady) {
         asio::post(s.io.Context(), [self] {
             self->Receive();
             self->Tick();
@@ -241,7 +241,9 @@ void KcpUdpSession::Send(std::span<const uint8_t> message) {
         if (message.size() > s.kcp.MaxMessageSize())
             throw std::length_error("kcp message of " + std::to_string(message.size()) + " bytes exceeds " +
                                     std::to_string(s.kcp.MaxMessageSize()));
-        s.kcp.Update(s.NowMs());
+        // While a name resolves the protocol holds its clock: messages wait, nothing is resent
+        // or counted towards a dead link, and SetUp sends them.
+        if (s.socketReady) s.kcp.Update(s.NowMs());
         s.kcp.Send(message);
     }
     s.Ship();
@@ -277,14 +279,14 @@ void KcpUdpSession::Update() {
     Impl& s = *impl;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.connected || s.closed) return;
+        if (!s.connected || s.closed || !s.socketReady) return;
         s.kcp.Update(s.NowMs());
     }
     s.Ship();
     // A death found here is reported from the session's thread at its next step.
 }
 
-bool KcpUdpSession::IsConnected() const { return impl->ready && impl->connected && !impl->closed; }
+bool KcpUdpSession::IsConnected() const { return impl->socketReady && impl->connected && !impl->closed; }
 
 std::string KcpUdpSession::DeadReason() const {
     std::lock_guard<std::mutex> guard(impl->lock);
