@@ -32,16 +32,22 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// ZORVAN_SOAK_CYCLES overrides the count (the soak label runs the full thousand).
+// A short form by default, so the suite stays quick (a thread start costs ThreadSanitizer
+// some tens of milliseconds); ZORVAN_SOAK_CYCLES sets the count (the soak label runs 1000).
 int Cycles() {
+#if defined(__SANITIZE_THREAD__)
+    constexpr int ShortForm = 40;
+#else
+    constexpr int ShortForm = 100;
+#endif
     const char* text = std::getenv("ZORVAN_SOAK_CYCLES");
     const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 200;
+    return n > 0 ? n : ShortForm;
 }
 constexpr int WarmUpCycles = 20;
-// Allowed heap growth over the cycles: far below one receive buffer (3 MiB) per ten cycles,
-// and above what allocator bookkeeping may drift by.
-constexpr size_t HeapSlack = size_t{1} << 20;
+// Allowed heap growth over the cycles: above what pools and allocator bookkeeping drift by
+// (a few KiB); a receive buffer, a session or a thread kept per cycle is far above it.
+constexpr size_t HeapSlack = size_t{256} << 10;
 
 size_t Entries(const char* dir) {
     size_t n = 0;

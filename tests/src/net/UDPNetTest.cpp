@@ -289,6 +289,7 @@ TEST_F(UDPNetTest, ReconnectingFromTheCallbackAfterFailedConnectsDoesNotRecurse)
     Connect();
     ASSERT_TRUE(PumpUntil([&] { return connected == 1; }));
     client->CloseAll();
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});  // 30,000 lines otherwise
     client->ChangeAddrPort("127.0.0.1", 0);
     client->OnDisconnected([&] {
         deepest = std::max(deepest, ++depth);
