@@ -93,6 +93,20 @@ void BM_Memcpy_SameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy_SameBytes);
 
+// Raw binary messages that happen to begin with byte 1: delivered whole, beside the same
+// frames with flag 0 (BM_Extract_Plain1KiBFrames).
+void BM_Extract_RawFlagOne1KiBFrames(benchmark::State& state) {
+    Bytes stream;
+    Bytes body(1024 - 8, 'r');
+    body[0] = Compress::FlagCompress;
+    for (int i = 0; i < 1024; ++i) {
+        const Bytes frame = NetFrame::BuildFrame(100 + i, body);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    Extract(state, stream, PayloadOptions{false, nullptr, NetSettings::DefaultMaxDecompressedBytes}, stream.size());
+}
+BENCHMARK(BM_Extract_RawFlagOne1KiBFrames);
+
 void BM_Extract_Encrypted64KiB(benchmark::State& state) {
     const Bytes stream =
         FrameWriter::EncodeTcpFrame(1, JsonLike(PayloadSize), &Keys(), FrameWriter::BodyCompression::Never);

@@ -310,6 +310,12 @@ void GameServer::Impl::OnDatagram(size_t n) {
     const std::optional<uint32_t> conv = engine::PeekKcpConv(bytes);
     if (!conv || *conv != options.KcpConv) return;
     auto it = kcpPeers.find(datagramFrom);
+    // After a close frame the address belongs to a new session (the client's port was reused):
+    // the old state would acknowledge its first messages as duplicates and drop them.
+    if (it != kcpPeers.end() && it->second->closing) {
+        kcpPeers.erase(it);
+        it = kcpPeers.end();
+    }
     if (it == kcpPeers.end()) {
         it = kcpPeers.emplace(datagramFrom, std::make_unique<KcpPeer>(*this, datagramFrom)).first;
         UpdateStats([](GameServerStats& s) { ++s.KcpSessionsCreated; });

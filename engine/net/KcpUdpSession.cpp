@@ -41,18 +41,24 @@ struct KcpUdpSession::Impl {
     void Receive();
     void Received(const std::error_code& error, size_t bytes);
     void Tick();
-    void Die(const std::string& reason);
+    // Opens the socket towards `server` and starts receiving and stepping; on the session's
+    // thread once a name has resolved.
+    void SetUp(const udp::endpoint& server, std::error_code& error);
+    void Die(const std::string& reason, bool connecting = false);
     void DieIfLinkDead();
 
     detail::IoThread io;
     udp::socket socket{io.Context()};
+    udp::resolver resolver{io.Context()};
     asio::steady_timer timer{io.Context()};
+    std::string where;  // host:port, for messages
     std::vector<uint8_t> datagram = std::vector<uint8_t>(MaxDatagram);  // socket thread only
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     const uint32_t deadLink;
 
     mutable std::mutex lock;  // every call into kcp, and the fields up to onDead
     std::condition_variable readable;
+    bool waitsStopped = false;
     Kcp kcp;
     std::vector<std::vector<uint8_t>> outbox;
     size_t outboxCount = 0;
@@ -64,6 +70,7 @@ struct KcpUdpSession::Impl {
     size_t sendingCount = 0;
 
     std::atomic<bool> started{false};
+    std::atomic<bool> socketReady{false};  // the socket is bound to the server
     std::atomic<bool> connected{false};
     std::atomic<bool> closed{false};
     std::atomic<uint16_t> localPort{0};
@@ -76,6 +83,7 @@ void KcpUdpSession::Impl::Stage(std::span<const uint8_t> d) {
 
 void KcpUdpSession::Impl::Ship() {
     std::lock_guard<std::mutex> sendGuard(sendLock);
+    if (!socketReady) return;  // staged datagrams wait for the socket
     {
         std::lock_guard<std::mutex> guard(lock);
         if (outboxCount == 0) return;
@@ -141,7 +149,25 @@ void KcpUdpSession::Impl::DieIfLinkDead() {
     if (isDead) Die("dead link: no acknowledgement after " + std::to_string(deadLink) + " transmissions");
 }
 
-void KcpUdpSession::Impl::Die(const std::string& reason) {
+void KcpUdpSession::Impl::SetUp(const udp::endpoint& server, std::error_code& error) {
+    socket.open(server.protocol(), error);
+    // Non-blocking writes: a full buffer drops the datagram instead of stalling a sender.
+    if (!error) socket.non_blocking(true, error);
+    if (!error) socket.connect(server, error);
+    if (!error) localPort = socket.local_endpoint(error).port();
+    if (error) {
+        std::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        kcp.Update(NowMs());
+    }
+    socketReady = true;
+}
+
+void KcpUdpSession::Impl::Die(const std::string& reason, bool connecting) {
     if (!connected.exchange(false)) return;
     DeadHandler handler;
     {
@@ -153,7 +179,7 @@ void KcpUdpSession::Impl::Die(const std::string& reason) {
     timer.cancel();
     std::error_code ignored;
     socket.cancel(ignored);
-    if (handler && !closed) handler(reason);
+    if (handler && !closed) handler(reason, connecting);
 }
 
 KcpUdpSession::KcpUdpSession(uint32_t conv, const KcpConfig& config) : impl(std::make_shared<Impl>(conv, config)) {}
@@ -167,35 +193,42 @@ void KcpUdpSession::OnDead(DeadHandler handler) {
 
 void KcpUdpSession::Connect(const std::string& host, int port) {
     if (port < 1 || port > 65535) throw std::invalid_argument("port out of range: " + std::to_string(port));
+    if (host.empty()) throw std::invalid_argument("empty host");
     if (impl->started.exchange(true)) throw std::logic_error("KcpUdpSession::Connect called twice");
     if (impl->closed) throw std::runtime_error("kcp session is closed");
-    const std::string where = host + ":" + std::to_string(port);
     Impl& s = *impl;
+    s.where = host + ":" + std::to_string(port);
     std::error_code error;
-    udp::resolver resolver(s.io.Context());
-    const auto results = resolver.resolve(host, std::to_string(port), error);
-    if (error || results.empty()) throw std::runtime_error("host not found: " + where);
-    const udp::endpoint server = results.begin()->endpoint();
-    s.socket.open(server.protocol(), error);
-    // Non-blocking writes: a full buffer drops the datagram instead of stalling a sender.
-    if (!error) s.socket.non_blocking(true, error);
-    if (!error) s.socket.connect(server, error);
-    if (error) {
-        std::error_code ignored;
-        s.socket.close(ignored);
-        throw std::runtime_error("udp connect failed: " + DescribeNetError(error) + ": " + where);
-    }
-    s.localPort = s.socket.local_endpoint(error).port();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        s.kcp.Update(s.NowMs());
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    if (!error) {
+        s.SetUp(udp::endpoint(address, static_cast<uint16_t>(port)), error);
+        if (error) throw std::runtime_error("udp connect failed: " + DescribeNetError(error) + ": " + s.where);
     }
     s.connected = true;
     s.io.Start(impl);
-    asio::post(s.io.Context(), [self = impl.get()] {
-        self->Receive();
-        self->Tick();
-    });
+    Impl* self = impl.get();
+    if (s.socketReady) {
+        asio::post(s.io.Context(), [self] {
+            self->Receive();
+            self->Tick();
+        });
+        return;
+    }
+    s.resolver.async_resolve(host, std::to_string(port),
+                             [self](const std::error_code& failed, const udp::resolver::results_type& results) {
+                                 if (self->closed || !self->connected) return;
+                                 if (failed || results.empty())
+                                     return self->Die("host not found: " + self->where, true);
+                                 std::error_code setUpError;
+                                 self->SetUp(results.begin()->endpoint(), setUpError);
+                                 if (setUpError)
+                                     return self->Die(
+                                         "udp connect failed: " + DescribeNetError(setUpError) + ": " + self->where,
+                                         true);
+                                 self->Ship();
+                                 self->Receive();
+                                 self->Tick();
+                             });
 }
 
 void KcpUdpSession::Send(std::span<const uint8_t> message) {
@@ -208,7 +241,9 @@ void KcpUdpSession::Send(std::span<const uint8_t> message) {
         if (message.size() > s.kcp.MaxMessageSize())
             throw std::length_error("kcp message of " + std::to_string(message.size()) + " bytes exceeds " +
                                     std::to_string(s.kcp.MaxMessageSize()));
-        s.kcp.Update(s.NowMs());
+        // While a name resolves the protocol holds its clock: messages wait, nothing is resent
+        // or counted towards a dead link, and SetUp sends them.
+        if (s.socketReady) s.kcp.Update(s.NowMs());
         s.kcp.Send(message);
     }
     s.Ship();
@@ -227,22 +262,31 @@ int KcpUdpSession::Receive(std::span<uint8_t> out) {
 bool KcpUdpSession::WaitReceivable(std::chrono::milliseconds timeout) {
     Impl& s = *impl;
     std::unique_lock<std::mutex> guard(s.lock);
-    s.readable.wait_for(guard, timeout, [&] { return s.kcp.PeekSize() >= 0 || !s.connected || s.closed; });
+    s.readable.wait_for(guard, timeout,
+                        [&] { return s.kcp.PeekSize() >= 0 || !s.connected || s.closed || s.waitsStopped; });
     return s.kcp.PeekSize() >= 0;
+}
+
+void KcpUdpSession::StopWaits() {
+    {
+        std::lock_guard<std::mutex> guard(impl->lock);
+        impl->waitsStopped = true;
+    }
+    impl->readable.notify_all();
 }
 
 void KcpUdpSession::Update() {
     Impl& s = *impl;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.connected || s.closed) return;
+        if (!s.connected || s.closed || !s.socketReady) return;
         s.kcp.Update(s.NowMs());
     }
     s.Ship();
     // A death found here is reported from the session's thread at its next step.
 }
 
-bool KcpUdpSession::IsConnected() const { return impl->connected && !impl->closed; }
+bool KcpUdpSession::IsConnected() const { return impl->socketReady && impl->connected && !impl->closed; }
 
 std::string KcpUdpSession::DeadReason() const {
     std::lock_guard<std::mutex> guard(impl->lock);

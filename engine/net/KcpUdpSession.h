@@ -17,7 +17,9 @@ namespace zorvan::engine {
 
 class KcpUdpSession {
 public:
-    using DeadHandler = std::function<void(const std::string& reason)>;
+    // `connecting`: the session died before its socket was set up (the name did not resolve,
+    // or the socket could not be bound to the server).
+    using DeadHandler = std::function<void(const std::string& reason, bool connecting)>;
 
     // Throws std::invalid_argument for settings out of range.
     KcpUdpSession(uint32_t conv, const KcpConfig& config);
@@ -30,10 +32,12 @@ public:
     // acknowledging (dead link) or the socket failed. Set it before Connect.
     void OnDead(DeadHandler handler);
 
-    // Resolves `host` (a name may block on DNS; a numeric address does not), binds a new UDP
-    // socket (a new local port, so a server tells sessions apart) to it and starts the thread.
-    // Throws std::invalid_argument for a port outside 1..65535, std::runtime_error when the
-    // name does not resolve or the socket cannot be set up, std::logic_error when called twice.
+    // Binds a new UDP socket (a new local port, so a server tells sessions apart) to the
+    // server and starts the thread. A numeric address is set up here: std::runtime_error when
+    // the socket cannot be. A name is resolved on the session's thread, so the caller never
+    // waits for DNS; until then messages wait in the protocol, and a name that does not
+    // resolve ends the session through the DeadHandler. Throws std::invalid_argument for a
+    // port outside 1..65535 or an empty host, std::logic_error when called twice.
     void Connect(const std::string& host, int port);
 
     // One message, delivered whole, once and in order. Throws std::runtime_error when the
@@ -44,18 +48,23 @@ public:
     // Copies the next whole message into `out`: its size, Kcp::NoMessage, or
     // Kcp::BufferTooSmall (the message stays queued; see PeekSize).
     int Receive(std::span<uint8_t> out);
-    // Waits until a message is ready (true), or the timeout passes or the session ends (false).
+    // Waits until a message is ready (true), or the timeout passes, the session ends or
+    // StopWaits was called (false).
     bool WaitReceivable(std::chrono::milliseconds timeout);
+    // Ends every wait in WaitReceivable, now and later, so that a receiving thread can be
+    // stopped at once while the session stays open (for a close frame, say).
+    void StopWaits();
     // Runs the protocol step now; the session's thread also runs it whenever it is due.
     void Update();
 
-    // True from Connect until Close or death.
+    // True once the socket is set up (in Connect for a numeric address, after the lookup for
+    // a name) until Close or death. Send works from Connect on.
     bool IsConnected() const;
     // Why the session died; empty while it lives or after a plain Close.
     std::string DeadReason() const;
     uint32_t Conv() const;
     size_t MaxMessageSize() const;
-    // Local UDP port, 0 before Connect.
+    // Local UDP port, 0 until the socket is set up.
     uint16_t LocalPort() const;
 
     // Ends the session's thread and releases the socket; no DeadHandler call after it returns

@@ -56,7 +56,8 @@ struct TcpSocket::Impl {
     std::vector<uint8_t> farewell;
 
     void DoConnect(const std::string& host, int port, std::chrono::milliseconds timeout, ConnectHandler done);
-    void Connected(const std::error_code& error, const ConnectHandler& done);
+    // `setUp`: the error came from the name lookup.
+    void Connected(const std::error_code& error, const ConnectHandler& done, bool setUp = false);
     bool SendNow(std::vector<uint8_t>& bytes);
     void StartWrite();
     void Written(const std::error_code& error);
@@ -69,7 +70,7 @@ void TcpSocket::Impl::DoConnect(const std::string& host, int port, std::chrono::
                                 ConnectHandler done) {
     where = host + ":" + std::to_string(port);
     auto fail = [this, &done](const std::string& why) {
-        if (!closed) done(why + ": " + where);
+        if (!closed) done(why + ": " + where, true);
     };
     if (closed) return;
     if (host.empty()) return fail("empty host");
@@ -96,7 +97,7 @@ void TcpSocket::Impl::DoConnect(const std::string& host, int port, std::chrono::
     }
     resolver.async_resolve(host, std::to_string(port),
                            [this, done = std::move(done)](const std::error_code& error, tcp::resolver::results_type results) {
-                               if (error) return Connected(error, done);
+                               if (error) return Connected(error, done, !timedOut);
                                asio::async_connect(socket, results,
                                                    [this, done](const std::error_code& e, const tcp::endpoint&) {
                                                        Connected(e, done);
@@ -104,12 +105,12 @@ void TcpSocket::Impl::DoConnect(const std::string& host, int port, std::chrono::
                            });
 }
 
-void TcpSocket::Impl::Connected(const std::error_code& error, const ConnectHandler& done) {
+void TcpSocket::Impl::Connected(const std::error_code& error, const ConnectHandler& done, bool setUp) {
     connecting = false;
     timer.cancel();
     if (closed) return;
     if (error) {
-        done((timedOut ? std::string("connect timed out") : DescribeNetError(error)) + ": " + where);
+        done((timedOut ? std::string("connect timed out") : DescribeNetError(error)) + ": " + where, setUp);
         return;
     }
     connected = true;
@@ -122,7 +123,7 @@ void TcpSocket::Impl::Connected(const std::error_code& error, const ConnectHandl
     }
     // What was queued before goes first; writes from the handler follow it.
     if (start) StartWrite();
-    done("");
+    done("", false);
 }
 
 // Under the lock, with nothing queued or in flight. True when every byte went; otherwise

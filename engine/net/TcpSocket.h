@@ -18,8 +18,10 @@ namespace zorvan::engine {
 
 class TcpSocket {
 public:
-    // Empty error = connected.
-    using ConnectHandler = std::function<void(const std::string& error)>;
+    // Empty error = connected. `setUp` is true when the connect could not even start: bad
+    // arguments, or a name that does not resolve; false when the server refused, the attempt
+    // timed out or failed on its way.
+    using ConnectHandler = std::function<void(const std::string& error, bool setUp)>;
     // Empty error and bytes > 0: data; empty error and 0 bytes: the peer closed the stream.
     using ReadHandler = std::function<void(const std::string& error, size_t bytes)>;
     using WriteErrorHandler = std::function<void(const std::string& error)>;

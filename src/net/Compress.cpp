@@ -4,7 +4,6 @@
 
 #include "engine/codec/Base64.h"
 #include "engine/codec/Gzip.h"
-#include "engine/core/Log.h"
 
 namespace zorvan {
 
@@ -25,33 +24,41 @@ Bytes Compress::CompressPayload(std::span<const uint8_t> plain) {
     return out;
 }
 
-std::string Compress::StripFlagInto(std::span<const uint8_t> data, Bytes& out, size_t maxDecompressed) {
+Compress::Stripped Compress::StripFlagInto(std::span<const uint8_t> data, Bytes& out, size_t maxDecompressed) {
     if (data.empty() || (data[0] != FlagNone && data[0] != FlagCompress)) {
         out.assign(data.begin(), data.end());
-        return {};
+        return Stripped::Unchanged;
     }
     if (data[0] == FlagNone) {
         out.assign(data.begin() + 1, data.end());
-        return {};
+        return Stripped::Flag;
     }
+    // Not even a gzip header (RFC 1952: 1f 8b, deflate): a raw message, no inflater needed.
+    if (data.size() < 4 || data[1] != 0x1f || data[2] != 0x8b || data[3] != 8) {
+        out.assign(data.begin(), data.end());
+        return Stripped::Unchanged;
+    }
+    out.clear();
+    codec::Gzip::Decoder decoder(maxDecompressed);
     try {
-        out.clear();
-        codec::Gzip::Decoder decoder(maxDecompressed);
         decoder.Feed(data.subspan(1), out);
         decoder.Finish();
-        return {};
-    } catch (const std::exception& e) {
-        out.clear();
-        return e.what();
+        return Stripped::Flag;
+    } catch (const std::exception&) {
+        if (decoder.DecodedBytes() > maxDecompressed) {
+            out.clear();
+            return Stripped::OverCap;
+        }
+        out.assign(data.begin(), data.end());
+        return Stripped::Unchanged;
     }
 }
 
 Bytes Compress::StripFlag(std::span<const uint8_t> data) {
+    // A direct call has no frame to fail, so a bomb comes back as received too.
     Bytes out;
-    const std::string error = StripFlagInto(data, out);
-    if (error.empty()) return out;
-    engine::Log::Error("compressed message is not valid gzip, delivered as received: " + error);
-    return Bytes(data.begin(), data.end());
+    if (StripFlagInto(data, out) == Stripped::OverCap) out.assign(data.begin(), data.end());
+    return out;
 }
 
 Bytes Compress::CompressData(std::span<const uint8_t> data) {

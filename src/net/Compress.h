@@ -20,14 +20,19 @@ public:
     static Bytes CompressPayload(std::span<const uint8_t> plain);
 
     // The message bytes of a flagged body. A flag-1 body that is not valid gzip comes back
-    // unchanged, flag included, and the failure is logged. Empty stays empty; other flags
-    // come back unchanged.
+    // unchanged, flag included: a raw message may simply begin with byte 1. Empty stays
+    // empty; other flags come back unchanged.
     static Bytes StripFlag(std::span<const uint8_t> data);
 
-    // StripFlag into out (its capacity reused), without logging; returns the reason a flag-1
-    // body failed to decompress, or empty text on success.
-    static std::string StripFlagInto(std::span<const uint8_t> data, Bytes& out,
-                                     size_t maxDecompressed = NetSettings::DefaultMaxDecompressedBytes);
+    enum class Stripped {
+        Flag,       // flag 0 removed, or flag 1 removed and the gzip body inflated
+        Unchanged,  // the whole body as received: another flag, or flag 1 over broken gzip
+        OverCap,    // flag 1 over gzip that inflates past maxDecompressed; out is cleared
+    };
+    // StripFlag into out, its capacity reused. Only a stream that inflates past the cap
+    // fails: it could be a bomb, and it is not a raw message either.
+    static Stripped StripFlagInto(std::span<const uint8_t> data, Bytes& out,
+                                  size_t maxDecompressed = NetSettings::DefaultMaxDecompressedBytes);
 
     // gzip with default settings; failures throw std::runtime_error with zlib's message.
     static Bytes CompressData(std::span<const uint8_t> data);

@@ -34,23 +34,30 @@ bool LengthInRange(int32_t length) {
 
 // Decrypted message bytes of one TCP payload into out.
 FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptions& options, Bytes& out,
-                            std::string& detail, int& flag) {
+                            std::string& detail, FrameInfo& info) {
     if (payload.empty()) {
         out.clear();
         return FrameFault::None;
     }
-    if (!options.needCode) {
-        flag = payload[0];
-        detail = Compress::StripFlagInto(payload, out, options.maxDecompressed);
-        return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
+    std::span<const uint8_t> body = payload;
+    if (options.needCode) {
+        // Socket threads are few and long-lived, so one scratch array each stays warm.
+        thread_local Bytes plain;
+        detail = PayloadCipher::DecryptInto(payload, options.keys, plain);
+        if (!detail.empty()) return FrameFault::DecryptFailed;
+        body = plain;
     }
-    // Socket threads are few and long-lived, so one scratch array each stays warm.
-    thread_local Bytes plain;
-    detail = PayloadCipher::DecryptInto(payload, options.keys, plain);
-    if (!detail.empty()) return FrameFault::DecryptFailed;
-    if (!plain.empty()) flag = plain[0];
-    detail = Compress::StripFlagInto(plain, out, options.maxDecompressed);
-    return detail.empty() ? FrameFault::None : FrameFault::BadGzip;
+    if (!body.empty()) info.flag = body[0];
+    switch (Compress::StripFlagInto(body, out, options.maxDecompressed)) {
+    case Compress::Stripped::Flag: return FrameFault::None;
+    case Compress::Stripped::Unchanged:
+        info.raw = info.flag == Compress::FlagCompress;
+        return FrameFault::None;
+    case Compress::Stripped::OverCap:
+        detail = "inflates past the limit of " + std::to_string(options.maxDecompressed) + " bytes";
+        return FrameFault::OverCap;
+    }
+    return FrameFault::None;
 }
 
 bool CountFits(std::span<uint8_t> buffer, int64_t totalCount) {
@@ -79,7 +86,7 @@ std::string FrameScan::Describe() const {
     case FrameFault::BadLength:
         return at + "length " + std::to_string(length) + " is outside 4.." + std::to_string(MaxPacketDataLength);
     case FrameFault::DecryptFailed: return at + "payload did not decrypt: " + detail;
-    case FrameFault::BadGzip: return at + "compressed body is not valid gzip: " + detail;
+    case FrameFault::OverCap: return at + "compressed body " + detail;
     }
     return {};
 }
@@ -106,7 +113,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
         FrameInfo info{index, length, msgId, -1};
         const FrameFault fault = DecodeTcpPayload(
             std::span<const uint8_t>(buffer.data() + index + HeaderLength, frameSize - HeaderLength), options,
-            record->data, detail, info.flag);
+            record->data, detail, info);
         if (fault != FrameFault::None) {
             record->Return();
             return Fault(fault, index, length, std::move(detail));

@@ -17,6 +17,8 @@ struct FrameInfo {
     int32_t length = 0;
     int32_t msgId = 0;
     int flag = -1;  // compression flag of a TCP body; -1 for an empty payload or a KCP frame
+    // A flag-1 TCP body that is not gzip, delivered as received, flag byte included.
+    bool raw = false;
 };
 
 // What frame extraction needs of the connection it serves.
@@ -45,7 +47,7 @@ enum class FrameFault {
     BadCount,       // the byte count does not fit the buffer
     BadLength,      // length field outside 4..MaxPacketDataLength
     DecryptFailed,  // an encrypted payload did not decrypt
-    BadGzip,        // a flag-1 body that is not valid gzip, or one above the size cap
+    OverCap,        // a flag-1 body that inflates past the size cap
 };
 
 struct FrameScan {

@@ -219,10 +219,11 @@ void TcpNet::ConnectToServer(Callback onConnected) {
         });
         const std::weak_ptr<engine::TcpSocket> weakSocket = attempt;
         attempt->Connect(addr, port, options.ConnectTimeout,
-                         [weak, weakSocket, version, onConnected, addr, port](const std::string& error) {
+                         [weak, weakSocket, version, onConnected, addr, port](const std::string& error, bool setUp) {
                              auto self = weak.lock();
                              auto target = weakSocket.lock();
-                             if (self && target) self->OnConnectCompleted(target, version, error, onConnected, addr, port);
+                             if (self && target)
+                                 self->OnConnectCompleted(target, version, error, setUp, onConnected, addr, port);
                          });
     } catch (const std::exception& e) {
         Error(ConnectErrorText(e.what(), addr, port));
@@ -231,11 +232,12 @@ void TcpNet::ConnectToServer(Callback onConnected) {
     }
 }
 
-void TcpNet::OnConnectCompleted(const SocketPtr& target, int version, const std::string& error, Callback onConnected,
-                                const std::string& addr, int port) {
+void TcpNet::OnConnectCompleted(const SocketPtr& target, int version, const std::string& error, bool setUp,
+                                Callback onConnected, const std::string& addr, int port) {
     if (!error.empty()) {
         if (IsCurrentConnection(target.get(), version)) Error(ConnectErrorText(error, addr, port));
-        MarkConnectionFailed(target.get(), version, "connect failed");
+        // A bad port or a name that does not resolve never reached the server.
+        MarkConnectionFailed(target.get(), version, setUp ? "connect setup failed" : "connect failed");
         CloseSocketInternal(target, false);
         return;
     }

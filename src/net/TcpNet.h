@@ -128,8 +128,8 @@ private:
     using SocketPtr = std::shared_ptr<engine::TcpSocket>;
 
     void ConnectToServer(Callback onConnected);
-    void OnConnectCompleted(const SocketPtr& target, int version, const std::string& error, Callback onConnected,
-                            const std::string& addr, int port);
+    void OnConnectCompleted(const SocketPtr& target, int version, const std::string& error, bool setUp,
+                            Callback onConnected, const std::string& addr, int port);
     void ReceiveMsgFromServer(const std::shared_ptr<ReceiveContext>& context, int index);
     void OnReceiveCompleted(const std::shared_ptr<ReceiveContext>& context, const std::string& error, size_t bytes);
     bool IsCurrentConnection(const engine::TcpSocket* target, int version) const;

@@ -25,6 +25,8 @@ using engine::Log::Warning;
 struct UDPNet::Channel {
     MessageQueue receiveQueue;
     std::atomic<bool> connectError{false};
+    // A connect that failed before any session existed; the next frame reports it.
+    std::atomic<bool> setupFailed{false};
     std::atomic<int> heartBeatNoReply{0};
     std::atomic<int> generation{0};
     mutable std::mutex reasonLock;
@@ -48,12 +50,13 @@ struct UDPNet::Channel {
 // One connect: the KCP session, its two threads and the receive-side buffers.
 struct UDPNet::Session {
     // needCode belongs to the client, which closes its sessions before it goes.
-    Session(int generation, const Options& options, const std::atomic<bool>& needCode, std::shared_ptr<Channel> channel)
+    Session(int generation, const Options& options, const std::atomic<bool>& needCode, std::shared_ptr<Channel> channel,
+            std::shared_ptr<engine::KcpUdpSession> kcp)
         : Generation(generation),
           Heartbeat(options.Heartbeat),
           ReceiveWait(options.ReceiveWait),
           channel(std::move(channel)),
-          Kcp(std::make_shared<engine::KcpUdpSession>(options.Conv, options.Kcp)),
+          Kcp(std::move(kcp)),
           buffer(NetFrame::ReceiveBufferSize),
           buffer_cache(ReceiveCacheSize),
           keys(NetSettings::Keys()),
@@ -75,6 +78,7 @@ struct UDPNet::Session {
             stop = true;
         }
         wake.notify_all();
+        Kcp->StopWaits();
         if (heartBeat.joinable()) heartBeat.join();
         if (receiveThread.joinable()) receiveThread.join();
     }
@@ -172,6 +176,7 @@ struct UDPNet::Session {
     const std::chrono::milliseconds ReceiveWait;
     const std::shared_ptr<Channel> channel;
     const std::shared_ptr<engine::KcpUdpSession> Kcp;
+    bool announced = false;  // main thread: "connected" logged once the socket is up
 
 private:
     Bytes buffer;
@@ -213,8 +218,18 @@ std::shared_ptr<UDPNet> UDPNet::NewInstance(std::string addr, int port, engine::
 }
 
 void UDPNet::SendDataToServer(std::span<const uint8_t> bytes) {
-    if (const std::shared_ptr<Session> session = CurrentSession()) session->Send(bytes);
+    const std::shared_ptr<Session> session = CurrentSession();
+    if (!session) return;
+    // The session would refuse it and the channel would break, losing what was queued.
+    if (bytes.size() > session->Kcp->MaxMessageSize()) {
+        engine::Log::Error(fmt::format("frame of {0} bytes not sent: a KCP message carries at most {1} bytes",
+                                       bytes.size(), session->Kcp->MaxMessageSize()));
+        return;
+    }
+    session->Send(bytes);
 }
+
+size_t UDPNet::MaxFrameSize() const { return engine::Kcp::MaxMessageSizeFor(options.Kcp); }
 
 void UDPNet::OnDisconnected(Callback call) {
     disEvent = call;
@@ -288,36 +303,54 @@ std::shared_ptr<UDPNet::Session> UDPNet::CurrentSession() const {
 
 // ---- connect ----
 
+namespace {
+
+std::string ConnectErrorText(const std::string& error, const std::string& addr, int port) {
+    return fmt::format("{0}\n连接超时，服务器没有响应！线程终结\n{1}:{2}", error, addr, port);
+}
+
+}  // namespace
+
 void UDPNet::ConnectToServer(Callback onConnected) {
     if (Addr.empty()) {
         engine::Application::Quit();
         return;
     }
+    const int sessionGeneration = ++generation;
+    channel->generation.store(sessionGeneration);
+    channel->connectError.store(false);
+    channel->setupFailed.store(false);
+    channel->heartBeatNoReply.store(0);
     try {
-        const int sessionGeneration = ++generation;
-        channel->generation.store(sessionGeneration);
-        channel->connectError.store(false);
-        channel->heartBeatNoReply.store(0);
-        auto session = std::make_shared<Session>(sessionGeneration, options, needCode, channel);
+        auto kcp = std::make_shared<engine::KcpUdpSession>(options.Conv, options.Kcp);
         std::weak_ptr<Channel> weakChannel = channel;
-        session->Kcp->OnDead([weakChannel, sessionGeneration](const std::string& reason) {
-            if (auto shared = weakChannel.lock()) shared->Fail(sessionGeneration, "session dead: " + reason);
+        kcp->OnDead([weakChannel, sessionGeneration, addr = Addr, port = Port](const std::string& reason,
+                                                                              bool connecting) {
+            const auto shared = weakChannel.lock();
+            if (!shared) return;
+            if (!connecting) return shared->Fail(sessionGeneration, "session dead: " + reason);
+            engine::Log::Error(ConnectErrorText(reason, addr, port));
+            shared->Fail(sessionGeneration, "connect setup failed");
         });
-        session->Kcp->Connect(Addr, Port);
+        kcp->Connect(Addr, Port);
+        auto session = std::make_shared<Session>(sessionGeneration, options, needCode, channel, std::move(kcp));
         {
             std::lock_guard lock(sessionLock);
             socket = session;
         }
         session->Start();
         if (Updater* updater = lastComponent.Get()) updater->SetOnConnected(std::move(onConnected));
-        engine::Log::Info("服务器连接成功");
-    } catch (const std::exception& e) {
-        engine::Log::Error(fmt::format("{0}\n连接超时，服务器没有响应！线程终结\n{1}:{2}", e.what(), Addr, Port));
-        {
-            std::lock_guard lock(channel->reasonLock);
-            channel->reason = "connect failed";
+        // A name is still being resolved: the pump announces the session once it is up.
+        if (session->Kcp->IsConnected()) {
+            session->announced = true;
+            engine::Log::Info("服务器连接成功");
         }
-        if (disEvent) disEvent();
+    } catch (const std::exception& e) {
+        engine::Log::Error(ConnectErrorText(e.what(), Addr, Port));
+        channel->Fail(sessionGeneration, "connect setup failed");
+        // Reported on the next frame, as TCP does: a disconnect callback that reconnects
+        // must not recurse once per failed attempt.
+        channel->setupFailed.store(true);
         CloseAll();
     }
 }
@@ -326,7 +359,13 @@ void UDPNet::ConnectToServer(Callback onConnected) {
 
 void UDPNet::Pump(Updater& updater) {
     const std::shared_ptr<Session> session = CurrentSession();
-    if (!session) return;
+    if (!session) {
+        if (channel->setupFailed.exchange(false)) {
+            channel->connectError.store(false);
+            updater.ReportDisconnect();
+        }
+        return;
+    }
     session->Kcp->Update();
     const bool connectedNow = session->Kcp->IsConnected();
     if (channel->connectError.exchange(false) || (updater.init && !connectedNow)) {
@@ -346,6 +385,10 @@ void UDPNet::Pump(Updater& updater) {
         updater.ReportDisconnect();
         CloseAll();
         return;
+    }
+    if (!session->announced) {
+        session->announced = true;
+        engine::Log::Info("服务器连接成功");
     }
     updater.init = true;
     if (Callback onConnected = std::move(updater.connected)) {

@@ -80,8 +80,11 @@ public:
 
     void RegisterFunc(int msgId, Handler func_) { SetHandler(msgId, std::move(func_)); }
     // One complete frame, sent as one KCP message; any thread. A failure is reported as a
-    // disconnect on the next frame.
+    // disconnect on the next frame. A frame above MaxFrameSize() is refused with an error in
+    // the log, and the channel stays up.
     void SendDataToServer(std::span<const uint8_t> bytes);
+    // The largest frame one KCP message carries with these settings.
+    size_t MaxFrameSize() const;
     void OnDisconnected(Callback call);
     // Nothing while connected; otherwise closes, replaces the Updater and connects again.
     void Reconnect(Callback connted);

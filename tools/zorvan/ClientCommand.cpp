@@ -2,7 +2,10 @@
 // client's own TcpNet or UDPNet, sends the messages given (or stdin lines), prints what comes back.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -36,6 +39,7 @@ struct ClientOptions {
     bool plain = false;
     double wait = 1.0;
     double connectTimeout = 5.0;
+    bool verbose = false;
     int64_t idleSpinUs = engine::SocketThreads::DefaultIdleSpin.count();
     std::vector<std::string> messages;
 };
@@ -96,6 +100,56 @@ private:
     std::thread reader;
 };
 
+// The whole engine log goes to stderr only with --verbose. Otherwise only errors during the
+// session show (a payload that does not decrypt, say): the command tells in its own words how
+// a connect failed or a session ended, with the cause taken from the log.
+class ClientLog {
+public:
+    explicit ClientLog(bool verbose) : verbose(verbose) {
+        previous = engine::Log::SetSink([this](engine::LogLevel level, std::string_view text) { Write(level, text); });
+    }
+    ~ClientLog() { engine::Log::SetSink(std::move(previous)); }
+    ClientLog(const ClientLog&) = delete;
+    ClientLog& operator=(const ClientLog&) = delete;
+
+    // While the session is up its errors are shown.
+    void SetLive(bool on) { live = on; }
+
+    // First line of the latest error, e.g. "connection refused: 127.0.0.1:9".
+    std::string LastError() {
+        std::lock_guard lock(mutex);
+        return lastError;
+    }
+
+private:
+    void Write(engine::LogLevel level, std::string_view text) {
+        if (level < engine::LogLevel::Error && !verbose) return;
+        if (verbose || live)
+            std::fprintf(stderr, "[%s] %.*s\n", engine::LogLevelName(level), static_cast<int>(text.size()),
+                         text.data());
+        if (level < engine::LogLevel::Error) return;
+        std::lock_guard lock(mutex);
+        lastError = text.substr(0, text.find('\n'));
+    }
+
+    const bool verbose;
+    std::atomic<bool> live{false};
+    engine::Log::Sink previous;
+    std::mutex mutex;
+    std::string lastError;
+};
+
+// Ctrl-C or a termination request: the user closes the session.
+std::atomic<bool> closeRequested{false};
+void OnCloseSignal(int) { closeRequested = true; }
+
+// The verdict on a session that ended by a fault, in the user's words.
+std::string FaultText(const std::string& reason, const std::string& lastError, const std::string& where) {
+    if (reason == "connect failed" || reason == "connect setup failed")
+        return lastError.empty() ? "cannot connect to " + where : "cannot connect: " + lastError;
+    return "connection to " + where + " lost: " + (reason.empty() ? "unknown" : reason);
+}
+
 // What both clients offer the command.
 struct Channel {
     std::function<void(int32_t, const Bytes&)> send;
@@ -119,8 +173,12 @@ void RunClient(const ClientOptions& o) {
     std::vector<MessageSpec> pending;
     for (const std::string& m : o.messages) pending.push_back(ParseMessageSpec(m));
     const Endpoint endpoint = ParseEndpoint(o.tcp.empty() ? o.kcp : o.tcp);
-    engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    const std::string where = endpoint.host + ":" + std::to_string(endpoint.port);
+    ClientLog log(o.verbose);
     engine::SocketThreads::SetIdleSpin(std::chrono::microseconds(o.idleSpinUs));
+    closeRequested = false;
+    std::signal(SIGINT, OnCloseSignal);
+    std::signal(SIGTERM, OnCloseSignal);
 
     engine::Player player;
     player.Start();
@@ -147,8 +205,14 @@ void RunClient(const ClientOptions& o) {
         udp->needCode = !o.plain;
         udp->SetUnregisteredHandler(PrintMessage);
         udp->OnDisconnected([&] { disconnected = true; });
-        if (!udp->IsConnected()) disconnected = true;
-        channel = {[&](int32_t id, const Bytes& data) { udp->SendDataToServer(FrameWriter::EncodeKcpFrame(id, data, key)); },
+        channel = {[&](int32_t id, const Bytes& data) {
+                       const Bytes frame = FrameWriter::EncodeKcpFrame(id, data, key);
+                       if (frame.size() > udp->MaxFrameSize())
+                           throw std::invalid_argument("message " + std::to_string(id) + " makes a frame of " +
+                                                       std::to_string(frame.size()) + " bytes; over KCP at most " +
+                                                       std::to_string(udp->MaxFrameSize()));
+                       udp->SendDataToServer(frame);
+                   },
                    [&] { return udp->DisconnectReason(); }, [&] { udp->CloseAll(); }};
     }
 
@@ -156,9 +220,10 @@ void RunClient(const ClientOptions& o) {
     if (o.messages.empty()) input = std::make_unique<StdinLines>();
     std::optional<Clock::time_point> doneAt;
     const auto wait = std::chrono::milliseconds(static_cast<int64_t>(o.wait * 1000));
-    while (!disconnected) {
+    while (!disconnected && !closeRequested) {
         player.Frame();
-        if (connected) {
+        if (connected && !disconnected) {
+            log.SetLive(true);
             for (const MessageSpec& m : pending) channel.send(m.id, m.data);
             pending.clear();
             std::string line;
@@ -172,14 +237,18 @@ void RunClient(const ClientOptions& o) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (disconnected) {
-        const std::string reason = channel.reason();
-        std::cout << "disconnected: " << (reason.empty() ? "unknown" : reason) << std::endl;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    log.SetLive(false);
+    if (!disconnected) {
         channel.close();
-        if (!connected) throw std::runtime_error("cannot connect to " + endpoint.host + ":" + std::to_string(endpoint.port));
         return;
     }
+    const std::string reason = channel.reason();
+    const std::string verdict = FaultText(reason, log.LastError(), where);
+    std::cout << "disconnected: " << (reason.empty() ? "unknown" : reason) << std::endl;
     channel.close();
+    throw std::runtime_error(verdict);
 }
 
 }  // namespace
@@ -204,6 +273,7 @@ void AddClientCommand(CLI::App& app) {
                     "Microseconds the socket thread polls after each completion before it sleeps")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    cmd->add_flag("--verbose", o->verbose, "Mirror the client's log to stderr");
     cmd->add_option("MESSAGE", o->messages, "ID:TEXT, ID:hex:DIGITS or ID:@FILE; without any, lines of stdin");
     cmd->callback([o] { RunClient(*o); });
 }

@@ -42,7 +42,7 @@ public:
 
     void OnFrame(const FrameInfo& info) override { current = info; }
     void Deliver(ReceiveData* record) override {
-        const std::string flag = current.flag < 0 ? "-" : std::to_string(current.flag);
+        const std::string flag = current.raw ? "raw" : current.flag < 0 ? "-" : std::to_string(current.flag);
         std::cout << "id=" << record->MsgId << " length=" << current.length << " flag=" << flag << " "
                   << PayloadText(record->data) << "\n";
         record->Return();
@@ -73,6 +73,7 @@ void Decode(const FramesOptions& o) {
         held = static_cast<size_t>(scan.remain);
     }
     std::cout.flush();
+    if (!std::cout) throw std::runtime_error("cannot write stdout");
     if (std::ferror(stdin)) throw std::runtime_error("cannot read stdin");
     if (held > 0)
         throw std::runtime_error("stream ends inside a frame at byte " + std::to_string(sink.base) + " (" +
@@ -109,7 +110,8 @@ Bytes EncodeLine(const std::string& line, const CipherKeys* keys, bool gzip) {
         return FrameWriter::EncodeTcpFrame(
             *id, data, keys, compress ? FrameWriter::BodyCompression::Always : FrameWriter::BodyCompression::Never);
     }
-    // Any other flag: the payload is the whole body, flag byte included, as decode shows it.
+    // Any other flag, or raw (a flag-1 body that is not gzip): the payload is the whole body,
+    // flag byte included, as decode shows it.
     return NetFrame::BuildFrame(*id, keys ? PayloadCipher::Encrypt(data, *keys) : data);
 }
 
@@ -124,9 +126,10 @@ void Encode(const FramesOptions& o) {
         } catch (const std::exception& e) {
             throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
         }
-        std::fwrite(frame.data(), 1, frame.size(), stdout);
+        if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) break;
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write stdout");
+    if (std::cin.bad()) throw std::runtime_error("cannot read stdin");
 }
 
 void AddKeyOptions(CLI::App* cmd, FramesOptions& o) {
@@ -142,7 +145,8 @@ void AddFramesCommand(CLI::App& app) {
     CLI::App* frames = app.add_subcommand("frames", "Game-server frames: byte stream to lines and back");
     frames->require_subcommand(1);
     CLI::App* decode = frames->add_subcommand(
-        "decode", "Frames on stdin to lines \"id=N length=L flag=F text:...|hex:...\" on stdout");
+        "decode", "Frames on stdin to lines \"id=N length=L flag=F text:...|hex:...\" on stdout; flag=raw is a "
+                  "flag-1 body that is not gzip, shown whole as the client delivers it");
     AddKeyOptions(decode, *o);
     decode->callback([o] { Decode(*o); });
     CLI::App* encode = frames->add_subcommand(

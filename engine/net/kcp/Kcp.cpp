@@ -563,6 +563,7 @@ bool Kcp::IsDead() const { return impl->dead; }
 uint32_t Kcp::Conv() const { return impl->conv; }
 size_t Kcp::Mss() const { return impl->mss; }
 size_t Kcp::MaxMessageSize() const { return MaxFragments * impl->mss; }
+size_t Kcp::MaxMessageSizeFor(const KcpConfig& config) { return MaxFragments * (config.Mtu - KcpHeaderSize); }
 uint32_t Kcp::Rto() const { return impl->rxRto; }
 uint32_t Kcp::RemoteWindow() const { return impl->remoteWindow; }
 uint64_t Kcp::TimeoutResends() const { return impl->timeoutResends; }

@@ -68,6 +68,9 @@ public:
     // Payload bytes per fragment: Mtu minus one header.
     size_t Mss() const;
     size_t MaxMessageSize() const;
+    // The largest message a session with these settings carries (127 fragments of Mtu minus
+    // one header), known before a session exists.
+    static size_t MaxMessageSizeFor(const KcpConfig& config);
     // Current retransmission timeout in ms.
     uint32_t Rto() const;
     // The peer's free receive window as last advertised.

@@ -81,7 +81,8 @@ TEST(KcpUdpSession, PeerThatVanishesIsReportedDeadOnce) {
     KcpUdpSession session(Conv, TestConfig(5));
     std::atomic<int> deaths{0};
     std::promise<std::string> reason;
-    session.OnDead([&](const std::string& why) {
+    session.OnDead([&](const std::string& why, bool connecting) {
+        EXPECT_FALSE(connecting);
         if (deaths++ == 0) reason.set_value(why);
     });
     session.Connect("127.0.0.1", server.Port());
@@ -134,7 +135,7 @@ TEST(KcpUdpSession, CloseFromTheDeadHandlerDoesNotDeadlock) {
     const size_t before = ThreadCount();
     KcpUdpSession session(Conv, TestConfig(3));
     std::promise<void> handled;
-    session.OnDead([&](const std::string&) {
+    session.OnDead([&](const std::string&, bool) {
         session.Close();
         handled.set_value();
     });
@@ -162,18 +163,29 @@ TEST(KcpUdpSession, EachSessionGetsItsOwnLocalPort) {
     EXPECT_EQ(server.ClientPorts(), (std::vector<uint16_t>{first, again.LocalPort()}));
 }
 
+// A name is looked up on the session's thread: Connect returns at once, and a name that does
+// not resolve ends the session through its handler. An empty label is refused by the
+// resolver itself, so no query leaves the machine.
+TEST(KcpUdpSession, NamesResolveOffTheCallersThread) {
+    KcpUdpSession unresolved(Conv, TestConfig());
+    std::promise<std::pair<std::string, bool>> died;
+    unresolved.OnDead([&](const std::string& reason, bool connecting) { died.set_value({reason, connecting}); });
+    ASSERT_NO_THROW(unresolved.Connect("no..such.host", 4000));
+    unresolved.Send(Bytes{1});  // waits in the protocol meanwhile
+    auto verdict = died.get_future();
+    ASSERT_EQ(verdict.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(verdict.get(), std::make_pair(std::string("host not found: no..such.host:4000"), true));
+    EXPECT_FALSE(unresolved.IsConnected());
+    EXPECT_EQ(unresolved.DeadReason(), "host not found: no..such.host:4000");
+    EXPECT_EQ(unresolved.LocalPort(), 0);
+}
+
 TEST(KcpUdpSession, BadArgumentsAreRefused) {
     KcpUdpSession session(Conv, TestConfig());
     EXPECT_THROW(session.Send(Bytes{1}), std::runtime_error) << "not connected yet";
     EXPECT_THROW(session.Connect("127.0.0.1", 0), std::invalid_argument);
     EXPECT_THROW(session.Connect("127.0.0.1", 65536), std::invalid_argument);
-    KcpUdpSession unresolved(Conv, TestConfig());
-    try {
-        unresolved.Connect("nonexistent.invalid", 4000);
-        FAIL() << "resolved a reserved name";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "host not found: nonexistent.invalid:4000");
-    }
+    EXPECT_THROW(session.Connect("", 4000), std::invalid_argument);
 
     KcpEchoServer server(Conv, TestConfig());
     KcpUdpSession connected(Conv, TestConfig());

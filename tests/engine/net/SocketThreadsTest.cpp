@@ -32,7 +32,7 @@ TEST_P(IdleSpin, RepliesArriveAndCloseEndsTheThreadPromptly) {
     const size_t before = ThreadCount();
     TcpSocket socket;
     std::promise<std::string> connected;
-    socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e) { connected.set_value(e); });
+    socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e, bool) { connected.set_value(e); });
     ASSERT_EQ(connected.get_future().get(), "");
     EXPECT_EQ(ThreadCount(), before + 1);
     Bytes buffer(64);

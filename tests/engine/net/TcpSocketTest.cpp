@@ -21,14 +21,17 @@ using testing::TcpTestServer;
 using testing::ThreadCount;
 using Bytes = std::vector<uint8_t>;
 
-// Connects and returns the connect handler's error text.
+// Connects and returns the connect handler's error text; `setUp` gets its flag.
 std::string ConnectAndWait(TcpSocket& socket, const std::string& host, int port,
-                           std::chrono::milliseconds timeout = 2000ms) {
-    std::promise<std::string> result;
-    socket.Connect(host, port, timeout, [&](const std::string& error) { result.set_value(error); });
+                           std::chrono::milliseconds timeout = 2000ms, bool* setUp = nullptr) {
+    std::promise<std::pair<std::string, bool>> result;
+    socket.Connect(host, port, timeout,
+                   [&](const std::string& error, bool beforeConnect) { result.set_value({error, beforeConnect}); });
     auto future = result.get_future();
     if (future.wait_for(5s) != std::future_status::ready) return "no connect callback";
-    return future.get();
+    const auto [error, beforeConnect] = future.get();
+    if (setUp) *setUp = beforeConnect;
+    return error;
 }
 
 // Keeps a read running, collecting everything into `inbox` until the stream ends or fails.
@@ -55,7 +58,7 @@ TEST(TcpSocket, EchoesWritesQueuedBeforeAndAfterTheConnect) {
     TcpSocket socket;
     Bytes sent;
     std::promise<std::string> connected;
-    socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e) {
+    socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e, bool) {
         EXPECT_EQ(socket.SetNoDelay(true), "");
         connected.set_value(e);
     });
@@ -99,19 +102,23 @@ TEST(TcpSocket, ConnectFailuresHaveClearTexts) {
         int port;
         std::chrono::milliseconds timeout;
         std::string expected;
+        bool setUp;  // failed before any connect began
     };
+    // An empty label is refused by the resolver itself: no query leaves the machine.
     const std::vector<Case> cases = {
-        {"127.0.0.1", closed, 2000ms, "connection refused: 127.0.0.1:" + std::to_string(closed)},
-        {"nonexistent.invalid", 80, 2000ms, "host not found: nonexistent.invalid:80"},
-        {"127.0.0.1", fullPort, 300ms, "connect timed out: 127.0.0.1:" + std::to_string(fullPort)},
-        {"127.0.0.1", 0, 2000ms, "port out of range: 127.0.0.1:0"},
-        {"127.0.0.1", 70000, 2000ms, "port out of range: 127.0.0.1:70000"},
-        {"", 80, 2000ms, "empty host: :80"},
-        {"127.0.0.1", closed, 0ms, "connect timeout must be positive: 127.0.0.1:" + std::to_string(closed)},
+        {"127.0.0.1", closed, 2000ms, "connection refused: 127.0.0.1:" + std::to_string(closed), false},
+        {"no..such.host", 80, 2000ms, "host not found: no..such.host:80", true},
+        {"127.0.0.1", fullPort, 300ms, "connect timed out: 127.0.0.1:" + std::to_string(fullPort), false},
+        {"127.0.0.1", 0, 2000ms, "port out of range: 127.0.0.1:0", true},
+        {"127.0.0.1", 70000, 2000ms, "port out of range: 127.0.0.1:70000", true},
+        {"", 80, 2000ms, "empty host: :80", true},
+        {"127.0.0.1", closed, 0ms, "connect timeout must be positive: 127.0.0.1:" + std::to_string(closed), true},
     };
     for (const Case& c : cases) {
         TcpSocket socket;
-        EXPECT_EQ(ConnectAndWait(socket, c.host, c.port, c.timeout), c.expected);
+        bool setUp = !c.setUp;
+        EXPECT_EQ(ConnectAndWait(socket, c.host, c.port, c.timeout, &setUp), c.expected);
+        EXPECT_EQ(setUp, c.setUp) << c.expected;
         EXPECT_FALSE(socket.IsConnected());
     }
 }
@@ -205,7 +212,7 @@ TEST(TcpSocket, BufferPartlySentAtOnceStaysWholeAndInOrder) {
         {
             TcpSocket socket;
             std::promise<void> connected;
-            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e) {
+            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e, bool) {
                 EXPECT_EQ(e, "");
                 socket.Write(Bytes(Big, 0x22));
                 socket.Write(Bytes(10, 0x33));
@@ -251,7 +258,7 @@ TEST(TcpSocket, NoHandlerRunsAfterClose) {
         int atClose = 0;
         {
             TcpSocket socket;
-            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string&) { ++connects; });
+            socket.Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string&, bool) { ++connects; });
             socket.Close();
             atClose = connects;
         }
@@ -265,7 +272,7 @@ TEST(TcpSocket, MayBeClosedAndDestroyedFromItsOwnHandler) {
     const size_t before = ThreadCount();
     std::promise<void> done;
     auto socket = std::make_shared<TcpSocket>();
-    socket->Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e) {
+    socket->Connect("127.0.0.1", server.Port(), 2000ms, [&](const std::string& e, bool) {
         EXPECT_EQ(e, "");
         socket->Close();
         socket.reset();  // the last owner goes on the socket's own thread
@@ -310,7 +317,7 @@ TEST(TcpSocket, MisuseIsRefused) {
     Bytes buffer(10);
     EXPECT_THROW(socket.Read(buffer, [](const std::string&, size_t) {}), std::logic_error);
     ASSERT_EQ(ConnectAndWait(socket, "127.0.0.1", server.Port()), "");
-    EXPECT_THROW(socket.Connect("127.0.0.1", server.Port(), 100ms, [](const std::string&) {}), std::logic_error);
+    EXPECT_THROW(socket.Connect("127.0.0.1", server.Port(), 100ms, [](const std::string&, bool) {}), std::logic_error);
     EXPECT_THROW(socket.SetNoDelay(true), std::logic_error);
     EXPECT_THROW(socket.Read({}, [](const std::string&, size_t) {}), std::invalid_argument);
     socket.Read(buffer, [](const std::string&, size_t) {});

@@ -50,10 +50,9 @@ TEST(Compress, StripFlagKeepsUnknownAndBrokenBodies) {
     EXPECT_EQ(Compress::StripFlag(Bytes{0}), Bytes{});
     EXPECT_EQ(Compress::StripFlag(Bytes{}), Bytes{});
     EXPECT_EQ(Compress::StripFlag(Bytes{7, 1, 2}), (Bytes{7, 1, 2}));
-    EXPECT_TRUE(log.Lines().empty());
-    // A broken gzip body comes back as received, and the failure is no longer silent.
+    // A broken gzip body comes back as received, and nothing is reported.
     EXPECT_EQ(Compress::StripFlag(Bytes{1, 9, 9}), (Bytes{1, 9, 9}));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "not valid gzip"));
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(Compress, DecompressFailuresThrowPlainErrors) {

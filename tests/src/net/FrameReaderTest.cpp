@@ -93,8 +93,6 @@ TEST(TcpFrames, BrokenStreamsReportFaultAndOffset) {
     const Bytes goodPlain = ServerFrame(1, ToBytes("ok"), false);
     Bytes badPadding = ServerFrame(2, ToBytes("padding"));
     badPadding.back() ^= 0x5A;
-    Bytes truncatedGzip = Gzipped(Compressible(4000));
-    truncatedGzip.resize(truncatedGzip.size() - 10);
     struct Case {
         const char* name;
         Bytes tail;
@@ -110,9 +108,6 @@ TEST(TcpFrames, BrokenStreamsReportFaultAndOffset) {
         {"one above the maximum", RawFrame(3145725, 1), true, FrameFault::BadLength, 3145725},
         {"bad padding", badPadding, true, FrameFault::DecryptFailed, static_cast<int32_t>(badPadding.size() - 4)},
         {"not a block multiple", RawFrame(9, 1, {1, 2, 3, 4, 5}), true, FrameFault::DecryptFailed, 9},
-        {"truncated gzip", NetFrame::BuildFrame(5, truncatedGzip), false, FrameFault::BadGzip,
-         static_cast<int32_t>(truncatedGzip.size() + 4)},
-        {"flag 1 with junk", RawFrame(8, 5, {1, 9, 9, 9}), false, FrameFault::BadGzip, 8},
     };
     for (const Case& c : cases) {
         const Bytes& head = c.encrypted ? good : goodPlain;
@@ -143,12 +138,51 @@ TEST(TcpFrames, LargestFrameFillsTheWholeBuffer) {
     EXPECT_EQ(scan.remain, 0);
 }
 
+// A raw binary message may begin with byte 1: peers rely on getting it back whole.
+TEST(TcpFrames, FlagOneBodiesThatDoNotGunzipArriveUnchanged) {
+    const Bytes gz = Gzipped(Compressible(4000));
+    Bytes badCrc = gz;
+    badCrc[badCrc.size() - 8] ^= 0x01;
+    Bytes badHeader = gz;
+    badHeader[1] = 0x00;
+    Bytes reservedFlags = gz;  // the magic is right, the header is not
+    reservedFlags[4] = 0xE0;
+    const Bytes truncated(gz.begin(), gz.end() - 10);
+    const Bytes cutInHeader(gz.begin(), gz.begin() + 5);
+    const Bytes trailing = Concat({gz, Bytes{0xAB, 0xCD}});
+    const std::pair<const char*, Bytes> bodies[] = {
+        {"flag alone", Bytes{1}},        {"junk", Bytes{1, 9, 9, 9}},   {"bad header", badHeader},
+        {"reserved header flags", reservedFlags},
+        {"bad CRC", badCrc},             {"truncated", truncated},      {"cut in the header", cutInHeader},
+        {"trailing bytes after a member", trailing},
+    };
+    engine::LogCapture log;
+    for (const auto& [name, body] : bodies) {
+        for (const bool encrypted : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (encrypted ? ", encrypted" : ", plain"));
+            const Bytes payload = encrypted ? PayloadCipher::Encrypt(body, test::TestKeys()) : body;
+            Extraction x(Concat({NetFrame::BuildFrame(5, payload), ServerFrame(1, ToBytes("ok"), encrypted)}),
+                         encrypted ? test::Encrypted() : test::Plain());
+            ASSERT_TRUE(x.scan.ok) << x.scan.Describe();
+            EXPECT_EQ(x.sink.messages, (std::vector<Received>{{5, body}, {1, ToBytes("ok")}}));
+            ASSERT_EQ(x.sink.frames.size(), 2u);
+            EXPECT_EQ(x.sink.frames[0].flag, 1);
+            EXPECT_TRUE(x.sink.frames[0].raw);
+            EXPECT_FALSE(x.sink.frames[1].raw);
+        }
+        EXPECT_EQ(Compress::StripFlag(body), body) << name;
+    }
+    EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
+}
+
 TEST(TcpFrames, DecompressedSizeIsCapped) {
     const Bytes big = Compressible(100000);
     PayloadOptions options = test::Plain();
     options.maxDecompressed = 99999;
     Extraction x(NetFrame::BuildFrame(4, Gzipped(big)), options);
-    EXPECT_EQ(x.scan.fault, FrameFault::BadGzip);
+    EXPECT_EQ(x.scan.fault, FrameFault::OverCap);
+    EXPECT_EQ(x.scan.Describe(), "frame at byte 0: compressed body inflates past the limit of 99999 bytes");
+    EXPECT_TRUE(x.sink.messages.empty());
     options.maxDecompressed = 100000;
     Extraction fits(NetFrame::BuildFrame(4, Gzipped(big)), options);
     EXPECT_TRUE(fits.scan.ok) << fits.scan.Describe();
@@ -224,6 +258,10 @@ TEST(UdpFrames, WalkTable) {
         {"zero lengths walk byte by byte", Bytes(11, 0), {}, 7},
         {"negative length skips one byte", Concat({Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes(4, 0)}), {}, 7},
         {"header then more", Concat({NetFrame::BuildFrame(3, helloCipher), Bytes{9}}), {{3, {0, 'h', 'i'}}}, 1},
+        {"a leading 1 is no flag either",
+         NetFrame::BuildFrame(3, PayloadCipher::Encrypt(Bytes{1, 9, 9}, test::TestKeys())),
+         {{3, {1, 9, 9}}},
+         0},
     };
     for (const Case& c : cases) {
         Extraction x(c.stream, test::Encrypted(), true);

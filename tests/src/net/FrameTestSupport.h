@@ -48,9 +48,11 @@ public:
     bool current = true;
     int heartbeats = 0;
     std::vector<Received> messages;
+    std::vector<FrameInfo> frames;
 
     bool IsCurrent() override { return current; }
     void AcknowledgeHeartbeat() override { ++heartbeats; }
+    void OnFrame(const FrameInfo& info) override { frames.push_back(info); }
     void Deliver(ReceiveData* record) override {
         messages.push_back({record->MsgId, record->data});
         record->Return();

@@ -265,7 +265,10 @@ TEST_F(TcpNetTest, FailedConnectsReportOnce) {
         const char* reason;
     } cases[] = {
         {"refused", "127.0.0.1", 1, "connect failed"},
-        {"bad port", "127.0.0.1", 70000, "connect failed"},
+        // Never reached a server: the attempt could not even be set up.
+        {"bad port", "127.0.0.1", 70000, "connect setup failed"},
+        {"port 0", "127.0.0.1", 0, "connect setup failed"},
+        {"name that does not resolve (no query leaves the machine)", "no..such.host", 4000, "connect setup failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +279,8 @@ TEST_F(TcpNetTest, FailedConnectsReportOnce) {
         ASSERT_TRUE(PumpUntil([&] { return !disconnects.empty(); }));
         PumpFor(20ms);
         EXPECT_EQ(disconnects, std::vector<std::string>{c.reason});
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+                  std::vector<std::string>{"network disconnected: " + std::string(c.reason)});
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "连接超时，服务器没有响应！"));
         EXPECT_EQ(connected, 0);
         client->CloseAll();

@@ -257,7 +257,7 @@ TEST_F(UDPNetTest, BrokenChannelAndUndecryptablePayloads) {
     EXPECT_EQ(disconnects, std::vector<std::string>{"invalid frame"});
 }
 
-TEST_F(UDPNetTest, FailedConnectCallsTheDisconnectCallbackAndCloses) {
+TEST_F(UDPNetTest, FailedConnectReportsOnTheNextFrameAndCloses) {
     Connect();
     ASSERT_TRUE(PumpUntil([&] { return connected == 1; }));
     client->CloseAll();
@@ -268,11 +268,85 @@ TEST_F(UDPNetTest, FailedConnectCallsTheDisconnectCallbackAndCloses) {
         client->ChangeAddrPort("127.0.0.1", port);
         client->Reconnect([this] { ++connected; });
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "连接超时，服务器没有响应！线程终结"));
-        EXPECT_EQ(disconnects, std::vector<std::string>{"connect failed"});
+        EXPECT_TRUE(disconnects.empty()) << "reported inside Reconnect";
         EXPECT_FALSE(client->IsConnected());
+        Step(1, 0);
+        EXPECT_EQ(disconnects, std::vector<std::string>{"connect setup failed"});
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "network disconnected: connect setup failed"));
         PumpFor(10ms);
+        EXPECT_EQ(disconnects.size(), 1u);
         EXPECT_EQ(connected, 1);
     }
+}
+
+// Game logic that reconnects from its disconnect callback: each failed attempt is reported
+// on the next frame, so the stack never grows with the attempts.
+TEST_F(UDPNetTest, ReconnectingFromTheCallbackAfterFailedConnectsDoesNotRecurse) {
+    constexpr int Attempts = 10000;
+    int attempts = 0;
+    int depth = 0;
+    int deepest = 0;
+    Connect();
+    ASSERT_TRUE(PumpUntil([&] { return connected == 1; }));
+    client->CloseAll();
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});  // 30,000 lines otherwise
+    client->ChangeAddrPort("127.0.0.1", 0);
+    client->OnDisconnected([&] {
+        deepest = std::max(deepest, ++depth);
+        if (++attempts < Attempts) client->Reconnect(nullptr);
+        --depth;
+    });
+    client->Reconnect(nullptr);
+    for (int frame = 0; frame < Attempts + 10 && attempts < Attempts; ++frame) Step(1, 0);
+    EXPECT_EQ(attempts, Attempts);
+    EXPECT_EQ(deepest, 1);
+    PumpFor(10ms);
+    EXPECT_EQ(attempts, Attempts);
+}
+
+TEST_F(UDPNetTest, NamesResolveWithoutBlockingTheConnect) {
+    client = UDPNet::NewInstance("localhost", server->UdpPort(), host, [this] { ++connected; }, FastOptions());
+    client->OnDisconnected([this] { disconnects.push_back(client->DisconnectReason()); });
+    auto& echoes = Record(demo::DemoMessage::Echo);
+    Send(demo::DemoMessage::Echo, ToBytes("before the lookup ended"));
+    ASSERT_TRUE(PumpUntil([&] { return echoes.size() == 1; }));
+    EXPECT_EQ(echoes[0], ToBytes("before the lookup ended"));
+    EXPECT_EQ(connected, 1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "服务器连接成功"));
+    client->CloseAll();
+
+    // An empty label is refused by the resolver itself: no query leaves the machine.
+    log.Clear();
+    client->ChangeAddrPort("no..such.host", 4000);
+    client->Reconnect([this] { ++connected; });
+    ASSERT_TRUE(PumpUntil([&] { return !disconnects.empty(); }));
+    EXPECT_EQ(disconnects, std::vector<std::string>{"connect setup failed"});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "host not found: no..such.host:4000"));
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "服务器连接成功"));
+    EXPECT_EQ(connected, 1);
+}
+
+TEST_F(UDPNetTest, OversizeFrameIsRefusedAndTheChannelKeepsWhatWasQueued) {
+    Connect();
+    auto& echoes = Record(demo::DemoMessage::Echo);
+    ASSERT_TRUE(PumpUntil([&] { return connected == 1; }));
+    const size_t limit = client->MaxFrameSize();
+    EXPECT_EQ(limit, 127u * (engine::KcpConfig::Fast().Mtu - 24));
+    // The largest payload whose encrypted frame still fits, and one block more.
+    const size_t fits = (limit - 8) / 8 * 8 - 8;
+    Send(demo::DemoMessage::Echo, ToBytes("queued before"));
+    Send(demo::DemoMessage::Echo, Bytes(fits, 0x11));
+    Send(demo::DemoMessage::Echo, Bytes(fits + 8, 0x22));
+    Send(demo::DemoMessage::Echo, ToBytes("sent after"));
+    ASSERT_TRUE(PumpUntil([&] { return echoes.size() == 3; }));
+    EXPECT_EQ(echoes[0], ToBytes("queued before"));
+    EXPECT_EQ(echoes[1], Bytes(fits, 0x11));
+    EXPECT_EQ(echoes[2], ToBytes("sent after"));
+    EXPECT_TRUE(disconnects.empty());
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "frame of " + std::to_string(fits + 8 + 8 + 8) +
+                                                          " bytes not sent: a KCP message carries at most " +
+                                                          std::to_string(limit) + " bytes"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // through files, the demo game server in this process.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -28,15 +31,18 @@ struct CliRun {
 
 class NetCommands : public ::testing::Test {
 protected:
-    // Runs `zorvan ARGS < stdin` and collects its exit status and output.
-    CliRun Zorvan(const std::string& args, const std::string& input = "") {
+    // Runs `PREFIX zorvan ARGS < stdin` and collects its exit status and output; `out` names
+    // where standard output goes instead of a file.
+    CliRun Zorvan(const std::string& args, const std::string& input = "", const std::string& out = "",
+                  const std::string& prefix = "") {
         dir.Write("stdin", input);
-        const std::string command = std::string(ZORVAN_CLI) + " " + args + " < " + (dir / "stdin").string() + " > " +
-                                    (dir / "stdout").string() + " 2> " + (dir / "stderr").string();
+        const std::string command = prefix + std::string(ZORVAN_CLI) + " " + args + " < " + (dir / "stdin").string() +
+                                    " > " + (out.empty() ? (dir / "stdout").string() : out) + " 2> " +
+                                    (dir / "stderr").string();
         const int raw = std::system(command.c_str());
         CliRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = dir.Read("stdout");
+        if (out.empty()) run.out = dir.Read("stdout");
         run.err = dir.Read("stderr");
         return run;
     }
@@ -59,6 +65,7 @@ TEST_F(NetCommands, FramesEncodeAndDecodeRoundTrip) {
         "id=10 flag=- text:",
         "id=3 flag=1 text:packed packed packed packed",
         "id=4 flag=7 hex:07aabb",
+        "id=6 flag=raw hex:01aabb",
         "# comments and blank lines are skipped",
         "",
         "-5:",
@@ -72,14 +79,16 @@ TEST_F(NetCommands, FramesEncodeAndDecodeRoundTrip) {
         std::istringstream lines(decoded.out);
         std::vector<std::string> got;
         for (std::string line; std::getline(lines, line);) got.push_back(line);
-        ASSERT_EQ(got.size(), 6u) << decoded.out;
+        ASSERT_EQ(got.size(), 7u) << decoded.out;
         EXPECT_EQ(got[0].substr(0, 5), "id=7 ");
         EXPECT_NE(got[0].find("flag=0 text:hello world"), std::string::npos) << got[0];
         EXPECT_NE(got[1].find("flag=0 hex:00ff10"), std::string::npos) << got[1];
         EXPECT_EQ(got[2], "id=10 length=4 flag=- text:");
         EXPECT_NE(got[3].find("flag=1 text:packed packed packed packed"), std::string::npos) << got[3];
         EXPECT_NE(got[4].find("flag=7 hex:07aabb"), std::string::npos) << got[4];
-        EXPECT_EQ(got[5].substr(0, 6), "id=-5 ");
+        // A flag-1 body that is not gzip is a message of its own, shown whole.
+        EXPECT_NE(got[5].find("flag=raw hex:01aabb"), std::string::npos) << got[5];
+        EXPECT_EQ(got[6].substr(0, 6), "id=-5 ");
         // Decode's own lines encode back to the same bytes.
         const CliRun again = Zorvan("frames encode" + keys, decoded.out);
         ASSERT_EQ(again.status, 0) << again.err;
@@ -120,6 +129,14 @@ TEST_F(NetCommands, FramesDecodeNamesTheFaultAndItsOffset) {
     const CliRun garbage = Zorvan("frames encode" + Keys(), "not a frame line\n");
     EXPECT_NE(garbage.status, 0);
     EXPECT_NE(garbage.err.find("line 1:"), std::string::npos) << garbage.err;
+    // Output that cannot be written is a failure, not a quiet success.
+    for (const char* command : {"frames encode", "frames decode"}) {
+        SCOPED_TRACE(command);
+        const CliRun full = Zorvan(std::string(command) + Keys(),
+                                   std::string(command) == "frames encode" ? "1:hello\n" : head, "/dev/full");
+        EXPECT_NE(full.status, 0);
+        EXPECT_NE(full.err.find("cannot write stdout"), std::string::npos) << full.err;
+    }
 }
 
 class ClientCommand : public NetCommands {
@@ -144,6 +161,7 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
         SCOPED_TRACE(channel);
         const CliRun args = Zorvan("client" + channel + Keys() + " --wait 0.5 1:hello 2:to-all 1:@" + file);
         ASSERT_EQ(args.status, 0) << args.err;
+        EXPECT_EQ(args.err, "") << "a clean run has nothing to report";
         EXPECT_NE(args.out.find("id=1 length=5 text:hello\n"), std::string::npos) << args.out;
         EXPECT_NE(args.out.find("id=2 length=6 text:to-all\n"), std::string::npos) << args.out;
         EXPECT_NE(args.out.find("id=1 length=4 hex:01020003\n"), std::string::npos) << args.out;
@@ -157,30 +175,133 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
     }
 }
 
-TEST_F(ClientCommand, ReportsTheDisconnectReason) {
-    // The server hangs up while the client still listens.
+// A session the server ends is a fault: the exit status says so, and the text says what
+// happened.
+TEST_F(ClientCommand, ServerThatHangsUpEndsTheRunWithAFault) {
     std::thread dropper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         server->DropTcpClients();
     });
     const CliRun run = Zorvan("client" + Tcp() + Keys() + " --wait 5 1:before");
     dropper.join();
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.status, 0);
     EXPECT_NE(run.out.find("id=1 length=6 text:before\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("disconnected: remote closed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "zorvan: connection to 127.0.0.1:" + std::to_string(server->TcpPort()) +
+                           " lost: remote closed\n");
 }
 
-TEST_F(ClientCommand, FailedConnectExitsNonZero) {
+// Accepts one connection and writes bytes that are no frame at once.
+class GarbageServer {
+public:
+    GarbageServer() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen");
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            if (peer < 0) return;
+            const char garbage[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+            (void)!::write(peer, garbage, sizeof garbage - 1);
+            char sink[256];
+            while (::read(peer, sink, sizeof sink) > 0) {
+            }
+            ::close(peer);
+        });
+    }
+    ~GarbageServer() {
+        ::shutdown(listener, SHUT_RDWR);
+        thread.join();
+        ::close(listener);
+    }
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::thread thread;
+};
+
+TEST_F(ClientCommand, FaultsSayWhatHappened) {
+    GarbageServer garbage;
+    const CliRun noFrames = Zorvan("client --tcp 127.0.0.1:" + std::to_string(garbage.port) + Keys() + " --wait 3 1:x");
+    EXPECT_NE(noFrames.status, 0);
+    EXPECT_NE(noFrames.out.find("disconnected: invalid frame or decrypt failed"), std::string::npos) << noFrames.out;
+    EXPECT_NE(noFrames.err.find("zorvan: connection to 127.0.0.1:" + std::to_string(garbage.port) +
+                                " lost: invalid frame or decrypt failed\n"),
+              std::string::npos)
+        << noFrames.err;
+    EXPECT_EQ(noFrames.err.find("cannot connect"), std::string::npos) << noFrames.err;
+
+    // A KCP payload that does not decrypt arrives empty, and the error says why.
+    std::thread spoiler([&] {
+        for (int i = 0; i < 500 && server->Stats().MessagesReceived == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server->SendRawToKcpClients(NetFrame::BuildFrame(7, Bytes{1, 2, 3, 4, 5}));
+    });
+    const CliRun undecryptable = Zorvan("client" + Kcp() + Keys() + " --wait 1 1:x");
+    spoiler.join();
+    EXPECT_EQ(undecryptable.status, 0) << undecryptable.err;
+    EXPECT_NE(undecryptable.out.find("id=7 length=0 text:\n"), std::string::npos) << undecryptable.out;
+    EXPECT_EQ(undecryptable.err,
+              "[error] decrypt failed: DES ciphertext must be a non-empty multiple of 8 bytes, got 5\n");
+
+    const std::string tcpPort = std::to_string(server->TcpPort());
     server->Stop();
-    const CliRun tcp = Zorvan("client" + Tcp() + Keys() + " 1:x");
-    EXPECT_NE(tcp.status, 0);
-    EXPECT_NE(tcp.out.find("disconnected: connect failed"), std::string::npos) << tcp.out;
-    const CliRun badPort = Zorvan("client --kcp 127.0.0.1:70000 --conv 1" + Keys() + " 1:x");
-    EXPECT_NE(badPort.status, 0);
+    // The cause stands alone: no time-out text for a refusal, no log lines of the close.
+    struct Case {
+        std::string args;
+        std::string reason;
+        std::string error;
+    } cases[] = {
+        {"--tcp 127.0.0.1:" + tcpPort, "connect failed", "cannot connect: connection refused: 127.0.0.1:" + tcpPort},
+        {"--tcp 127.0.0.1:70000", "connect setup failed", "cannot connect: port out of range: 127.0.0.1:70000"},
+        {"--tcp no..such.host:4000", "connect setup failed", "cannot connect: host not found: no..such.host:4000"},
+        {"--kcp 127.0.0.1:70000 --conv 1", "connect setup failed", "cannot connect: port out of range: 70000"},
+        {"--kcp no..such.host:4000 --conv 1", "connect setup failed",
+         "cannot connect: host not found: no..such.host:4000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = Zorvan("client " + c.args + Keys() + " 1:x");
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out, "disconnected: " + c.reason + "\n");
+        EXPECT_EQ(run.err, "zorvan: " + c.error + "\n");
+    }
+    // --verbose shows the client's own log as well.
+    const CliRun verbose = Zorvan("client --tcp 127.0.0.1:" + tcpPort + Keys() + " --verbose 1:x");
+    EXPECT_NE(verbose.err.find("连接超时，服务器没有响应！"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("[warning] network disconnected: connect failed"), std::string::npos) << verbose.err;
+}
+
+TEST_F(ClientCommand, UsageErrorsExitNonZero) {
     const CliRun usage = Zorvan("client --tcp 127.0.0.1" + Keys() + " 1:x");
     EXPECT_NE(usage.status, 0);
     EXPECT_NE(usage.err.find("is not HOST:PORT"), std::string::npos) << usage.err;
     EXPECT_NE(Zorvan("client" + Tcp() + Keys() + " --idle-spin-us -5 1:x").status, 0);
+    // Larger than one KCP message: refused by name, not a broken channel.
+    const std::string big = dir.Write("big.bin", std::string(200000, 'x')).string();
+    const CliRun oversize = Zorvan("client" + Kcp() + Keys() + " 1:@" + big);
+    EXPECT_NE(oversize.status, 0);
+    EXPECT_NE(oversize.err.find("makes a frame of 200016 bytes; over KCP at most 174752"), std::string::npos)
+        << oversize.err;
+}
+
+// Interrupting the client is the user closing it: a clean end.
+TEST_F(ClientCommand, InterruptIsAnOrderlyClose) {
+    for (const std::string& channel : {Tcp(), Kcp()}) {
+        SCOPED_TRACE(channel);
+        const CliRun run =
+            Zorvan("client" + channel + Keys() + " --wait 30 1:hello", "", "", "timeout --preserve-status -s INT 1 ");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("id=1 length=5 text:hello\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 }  // namespace
