@@ -113,7 +113,7 @@ TEST_F(WebFaults, UnreachableServersAreConnectionErrors) {
         const char* errorStart;
     } cases[] = {
         {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "Cannot connect to destination host: "},
-        {"http://nonexistent.invalid/x", "Cannot resolve host: "},
+        {"http://no..such.host/x", "Cannot resolve host: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
