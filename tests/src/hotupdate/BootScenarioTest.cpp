@@ -374,6 +374,33 @@ TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
     }
 }
 
+TEST_F(Scenario, ProgressUsesTheRealLengthWhenTheManifestSizeIsWrong) {
+    auto r1 = SampleContent();
+    WritePackaged(r1, 1);
+    auto r2 = Changed(r1, {"d_p"});
+    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(100000, 7));
+    Publish(r2, 2, server.Root());
+    const auto manifestFile = server.Root() / (Base + "/Android/UpdateManifest.txt");
+    UpdateManifestPtr manifest = ReadManifest(manifestFile.parent_path());
+    ASSERT_TRUE(manifest);
+    const int64_t real = static_cast<int64_t>(
+        std::filesystem::file_size(server.Root() / (Base + "/Android/AssetBundles/d_p")));
+    manifest->Items->Get("d_p")->Size = 5;
+    std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << UpdateManifestJson::Write(*manifest);
+    auto slow = Rule(Android + "/AssetBundles/");
+    slow.bytesPerSecond = 200000;
+    server.SetFaults({slow});
+
+    const RunOutcome run = Run(Url());
+    ASSERT_TRUE(run.completed);
+    EXPECT_TRUE(capture->Contains(engine::LogLevel::Warning,
+                                  "[热更新诊断] 资源包大小与清单不符 name=d_p manifestSize=5 actualSize=" + std::to_string(real)));
+    // The transfer is measured against its real length from its response on.
+    const auto adopted = std::find(run.sizes.begin(), run.sizes.end(), real);
+    ASSERT_NE(adopted, run.sizes.end());
+    EXPECT_EQ(std::count(adopted, run.sizes.end(), 5), 0);
+}
+
 TEST_F(Scenario, SharedDependencyLoadsOnceWhileTheSecondJobWaits) {
     tools::ContentSource content;
     for (const char* name : {"a_p", "b_p", "z_p"}) content.PutAsset(std::string(name) + "/x.txt", {'x'});
