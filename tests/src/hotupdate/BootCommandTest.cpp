@@ -33,14 +33,18 @@ std::pair<int, std::string> RunCommand(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// `zorvan boot` against nginx: the demo's release 1 packaged in dir, release 1 or 2 on the server.
+std::string BootAgainst(const NginxServer& nginx, const TempDir& dir, bool secondRelease, const std::string& options) {
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    tools::WriteRelease(DemoContent(secondRelease), secondRelease ? 2 : 1, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    return std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) + " --packaged " +
+           (dir / "packaged").string() + " --data " + (dir / "data").string() + " --app-version 1.0.0 " + options;
+}
+
 TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     NginxServer nginx;
     TempDir dir;
-    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
-    tools::WriteRelease(DemoContent(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
-    const std::string command = std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) +
-                                " --packaged " + (dir / "packaged").string() + " --data " + (dir / "data").string() +
-                                " --app-version 1.0.0 --timeout 120 --run-seconds 1.5";
+    const std::string command = BootAgainst(nginx, dir, true, "--timeout 120 --run-seconds 1.5");
     auto [status, output] = RunCommand(command);
     ASSERT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("100%  (5/5)更新完成"));
@@ -60,11 +64,8 @@ TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
 TEST(BootCommand, WithoutARunTimeTheGameRunsUntilTheRunIsStopped) {
     NginxServer nginx;
     TempDir dir;
-    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
-    tools::WriteRelease(DemoContent(false), 1, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
-    const std::string boot = std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) +
-                             " --packaged " + (dir / "packaged").string() + " --data " + (dir / "data").string() +
-                             " --app-version 1.0.0 --timeout 60 < /dev/null > " + (dir / "out.txt").string() + " 2>&1";
+    const std::string boot =
+        BootAgainst(nginx, dir, false, "--timeout 60 < /dev/null > " + (dir / "out.txt").string() + " 2>&1");
     // Stopped (SIGINT, as Ctrl-C) once the game has logged its finishing line: a normal end.
     const std::string log = (dir / "data/boot.log").string();
     const std::string script = boot + " & pid=$!; for i in $(seq 600); do grep -q '演示完成' " + log +

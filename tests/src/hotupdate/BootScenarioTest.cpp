@@ -67,6 +67,18 @@ protected:
         return out;
     }
     std::string RemoteManifestText() { return ReadFile(server.Root() / (Base + "/Android/UpdateManifest.txt")); }
+    // Release 2 changes d_p, the last bundle of the queue (a job starting later would switch the
+    // statistics off), to hold `bytes` more, sent at `rate` bytes a second.
+    void PublishSlowBigBundle(size_t bytes, uint64_t rate) {
+        auto r1 = SampleContent();
+        WritePackaged(r1, 1);
+        auto r2 = Changed(r1, {"d_p"});
+        r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(bytes, 7));
+        Publish(r2, 2, server.Root());
+        auto slow = Rule(Android + "/AssetBundles/");
+        slow.bytesPerSecond = rate;
+        server.SetFaults({slow});
+    }
 
     EmbeddedServer server;
 };
@@ -351,16 +363,8 @@ TEST_F(Scenario, CorruptPackagedBundleIsFetchedFromTheServer) {
 }
 
 TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
-    auto r1 = SampleContent();
-    WritePackaged(r1, 1);
-    // The last bundle of the queue: a job starting later would switch the statistics off.
-    auto r2 = Changed(r1, {"d_p"});
-    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(300000, 7));
-    Publish(r2, 2, server.Root());
     const uint64_t rate = 400000;
-    auto slow = Rule(Android + "/AssetBundles/");
-    slow.bytesPerSecond = rate;
-    server.SetFaults({slow});
+    PublishSlowBigBundle(300000, rate);
     const RunOutcome run = Run(Url());
     ASSERT_TRUE(run.completed);
     for (float f : run.fills) {
@@ -375,11 +379,7 @@ TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
 }
 
 TEST_F(Scenario, ProgressUsesTheRealLengthWhenTheManifestSizeIsWrong) {
-    auto r1 = SampleContent();
-    WritePackaged(r1, 1);
-    auto r2 = Changed(r1, {"d_p"});
-    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(100000, 7));
-    Publish(r2, 2, server.Root());
+    PublishSlowBigBundle(100000, 200000);
     const auto manifestFile = server.Root() / (Base + "/Android/UpdateManifest.txt");
     UpdateManifestPtr manifest = ReadManifest(manifestFile.parent_path());
     ASSERT_TRUE(manifest);
@@ -387,9 +387,6 @@ TEST_F(Scenario, ProgressUsesTheRealLengthWhenTheManifestSizeIsWrong) {
         std::filesystem::file_size(server.Root() / (Base + "/Android/AssetBundles/d_p")));
     manifest->Items->Get("d_p")->Size = 5;
     std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << UpdateManifestJson::Write(*manifest);
-    auto slow = Rule(Android + "/AssetBundles/");
-    slow.bytesPerSecond = 200000;
-    server.SetFaults({slow});
 
     const RunOutcome run = Run(Url());
     ASSERT_TRUE(run.completed);
