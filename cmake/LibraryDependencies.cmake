@@ -26,7 +26,7 @@ zorvan_need_package(fmt)
 zorvan_need_package(PkgConfig)
 
 # pkg-config modules become PkgConfig::<NAME> targets; a consumer that made one already keeps it.
-foreach(module IN ITEMS "HTTPLIB cpp-httplib" "STB stb" "DEFLATE libdeflate")
+foreach(module IN ITEMS "HTTPLIB cpp-httplib" "STB stb" "ISAL libisal")
   separate_arguments(module)
   list(GET module 0 prefix)
   list(GET module 1 name)

@@ -1,7 +1,8 @@
 // Opening a 16 MiB bundle from the bundle cache (read, CRC-check every byte, index the table)
 // against the floor of reading the same file with read(): into one buffer as a loader that
-// wants the bytes would, and in fixed chunks as a stream would. Real time: the check runs on
-// several threads.
+// wants the bytes would, and in fixed chunks as a stream would. Real time, which is what a
+// boot waits for. The open reads the file once, 64 KiB at a time, and checks each piece while it
+// is still in the core's cache, so it costs a read of the file plus the CRC.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

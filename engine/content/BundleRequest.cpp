@@ -253,6 +253,10 @@ uint64_t BundleRequest::DownloadedBytes() const {
     return web.IsSent() && !web.IsDone() ? web.DownloadedBytes() : downloadedBytes;
 }
 
+std::optional<uint64_t> BundleRequest::ExpectedBytes() const {
+    return web.IsSent() && !web.IsDone() ? web.ExpectedBytes() : std::nullopt;
+}
+
 float BundleRequest::Progress() const {
     if (done) return result == WebResult::Success ? 1.0f : 0.0f;
     return web.IsSent() ? web.DownloadProgress() : 0.0f;

@@ -17,6 +17,7 @@
 // place: nothing partial or unverified is ever stored. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/content/Bundle.h"
@@ -59,6 +60,8 @@ public:
     const std::string& Error() const { return error; }
     long ResponseCode() const;
     uint64_t DownloadedBytes() const;
+    // The transfer's announced length while it runs; empty before it is known or for a file.
+    std::optional<uint64_t> ExpectedBytes() const;
     // 0..1 over the whole request.
     float Progress() const;
     // True when the bundle came from the cache without a download.

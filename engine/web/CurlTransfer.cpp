@@ -319,6 +319,10 @@ void EndTransfer(Transfer& t, CURLcode code) {
     } else if (code == CURLE_OK && t.scheme == Transfer::Scheme::Http && status >= 400) {
         o.result = WebResult::ProtocolError;
         o.error = StatusText(status, t.io.reason);
+    } else if (code == CURLE_OK && t.scheme == Transfer::Scheme::Http && status >= 300 && status != 304) {
+        // curl follows every redirect it can; one left over has no place to go.
+        o.result = WebResult::ProtocolError;
+        o.error = StatusText(status, t.io.reason) + ": a redirect without a Location cannot be followed";
     } else if (code == CURLE_OK) {
         o.result = WebResult::Success;
     } else if (!t.io.dataError.empty()) {

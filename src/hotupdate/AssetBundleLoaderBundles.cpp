@@ -6,6 +6,7 @@
 
 #include "engine/content/BundleCache.h"
 #include "engine/content/BundleRequest.h"
+#include "engine/core/Log.h"
 #include "src/hotupdate/AssetBundleLoader.h"
 #include "src/hotupdate/LoaderClock.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
@@ -24,6 +25,16 @@ namespace {
 
 std::string ProbeSuffix(const char* label, bool ok, const std::string& error) {
     return ok ? std::string() : fmt::format(" {0}={1}", label, error);
+}
+
+// The progress measures a transfer against its real length once that is known; a manifest
+// whose Size disagrees is logged once per transfer.
+void AdoptActualSize(std::string_view name, uint64_t actual) {
+    const auto size = static_cast<int64_t>(actual);
+    if (!AssetBundleUpdate::trackTransferStats || size == AssetBundleUpdate::curDataSize) return;
+    engine::Log::Warning(fmt::format("[热更新诊断] 资源包大小与清单不符 name={0} manifestSize={1} actualSize={2}", name,
+                                     AssetBundleUpdate::curDataSize, size));
+    AssetBundleUpdate::curDataSize = size;
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::stri
                 onError(fmt::format("AssetBundle 请求超时：{0}，已等待 {1:.0f} 秒。", displayName, AssetBundleHardTimeoutSeconds));
             co_return;
         }
+        if (const auto expected = request->ExpectedBytes()) AdoptActualSize(displayName, *expected);
         if (AssetBundleUpdate::trackTransferStats && now - lastSample >= SpeedSampleInterval) {
             const uint64_t bytes = request->DownloadedBytes();
             const int64_t speed =
@@ -114,6 +126,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
     }
 
     const uint64_t bytes = request->DownloadedBytes();
+    if (!request->FromCache()) AdoptActualSize(name, bytes);
     if (AssetBundleUpdate::trackTransferStats) {
         AssetBundleUpdate::downloadSize = static_cast<int64_t>(bytes);
         AssetBundleUpdate::downloadSpeed = 0;

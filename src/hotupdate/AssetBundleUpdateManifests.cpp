@@ -115,6 +115,10 @@ bool AssetBundleUpdate::TryDeserializeManifest(std::string_view json, UpdateMani
             error = "资源项 " + item->Name + " 的 Hash 无效：" + hashError;
             return false;
         }
+        if (item->Size > UpdateItem::MaxSize) {
+            error = fmt::format("资源项 {0} 的 Size 无效：{1}", item->Name, item->Size);
+            return false;
+        }
         if (!byName.TryAdd(item->Name, item)) {
             error = "资源清单存在重复包名：" + item->Name;
             return false;
@@ -157,7 +161,12 @@ void AssetBundleUpdate::SaveCachedManifest(const UpdateManifestPtr& manifest) {
     if (!manifest) return;
     engine::Prefs& prefs = engine::Prefs::Default();
     prefs.SetString(std::string(VersionKey), UpdateManifestJson::Write(*manifest));
-    prefs.Save();
+    if (!prefs.Save()) {
+        // The store has logged why; the copy stays in memory and goes with its next save.
+        Log::Error(fmt::format("[热更新诊断] 保存 Vardex.Version 失败 version={0} items={1}", manifest->Version,
+                               manifest->ItemCount()));
+        return;
+    }
     Log::Info(fmt::format("[热更新诊断] 保存 Vardex.Version version={0} items={1}", manifest->Version, manifest->ItemCount()));
 }
 

@@ -61,11 +61,12 @@ void HUResources::AddAssetBundle(const BundlePtr& assetBundle) {
         Log::Info(fmt::format("[热更新诊断] 资源包替换 name={0} oldBundle={1} newBundle={2}", name, BoolText(*old != nullptr),
                               BoolText(true)));
         if (*old) (*old)->Unload(false);
-        r.mAssetBundles.Remove(name);
         r.mAssetNameCache.Remove(name);
     }
     Log::Info(fmt::format("[热更新诊断] 资源包注册 name={0} loadedCountBefore={1}", name, r.mAssetBundles.Count()));
-    r.mAssetBundles.TryAdd(name, assetBundle);
+    // A replaced bundle keeps its entry, and with it its place in Backup().
+    if (BundlePtr* slot = r.mAssetBundles.Find(name)) *slot = assetBundle;
+    else r.mAssetBundles.TryAdd(name, assetBundle);
     NotifyAssetBundleChanged(name);
 }
 

@@ -18,6 +18,9 @@ struct UpdateItem {
     uint32_t CRC = 0;
     int64_t Size = 0;  // negative counts as 0
 
+    // Larger than any bundle a device could hold: a manifest listing more is refused.
+    static constexpr int64_t MaxSize = int64_t{1} << 40;
+
     // Throws std::invalid_argument when Hash is not 32 hex digits.
     engine::codec::Hash128 GetHash() const;
     // Hash texts equal ignoring case; false for null.

@@ -65,8 +65,17 @@ void UIAnimationManager::OnDestroy() {
 }
 
 void UIAnimationManager::Teardown() {
-    for (size_t i = active.size(); i-- > 0;) Recycle(std::move(active[i]));
-    for (size_t i = pendingAdds.size(); i-- > 0;) Recycle(std::move(pendingAdds[i]));
+    if (stepGuard) {
+        // Destroyed from a callback inside the step: a record may still be running its step,
+        // so none is reset or freed before the step unwinds.
+        stepGuard->destroyed = true;
+        for (auto* list : {&active, &pendingAdds})
+            for (Record& r : *list) stepGuard->orphans.push_back(std::move(r));
+        stepGuard = nullptr;
+    } else {
+        for (size_t i = active.size(); i-- > 0;) Recycle(std::move(active[i]));
+        for (size_t i = pendingAdds.size(); i-- > 0;) Recycle(std::move(pendingAdds[i]));
+    }
     active.clear();
     steps.clear();
     pendingAdds.clear();
@@ -209,7 +218,13 @@ UIAnimationManager::Record UIAnimationManager::Take(const UIAnimation& record) {
 }
 
 void UIAnimationManager::RefreshEnabledState() {
-    SetEnabled(runningCount > 0 || !sequences.empty() || !pendingAdds.empty() || !pendingSequences.empty());
+    SetEnabled(runningCount > 0 || pausedCompletionWaiting || !sequences.empty() || !pendingAdds.empty() ||
+               !pendingSequences.empty());
+}
+
+void UIAnimationManager::RequestCompletion(UIAnimation& record) {
+    record.CompleteRequested = true;
+    if (record.Paused) pausedCompletionWaiting = true;
 }
 
 void UIAnimationManager::Prewarm(int count, int sequenceCount) {
@@ -321,7 +336,8 @@ void UIAnimationManager::UnregisterSequence(UISequence& sequence) {
 
 // Mirrors the record's own step for a tween inside its current loop; anything else, or a
 // value write that changed some record, goes on in the record.
-inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, float rawScaled, float rawUnscaled) {
+inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, float rawScaled, float rawUnscaled,
+                                       const StepGuard& guard) {
     TweenStep& s = steps[i];
     if (s.Kind != TweenStepKind::Slow) {
         engine::Object* target = engine::Object::Find(s.Target);
@@ -345,27 +361,27 @@ inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, f
                 const float d = s.Has(TweenStep::Reverse) ? 1.f - raw : raw;
                 const uint32_t before = changes;
                 s.Write(target, *active[i], UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
-                return changes == before || FinishChangedStep(i);
+                return guard.destroyed || changes == before || FinishChangedStep(i, guard);
             }
         }
     }
-    return StepRecord(i, rawScaled, rawUnscaled);
+    return StepRecord(i, rawScaled, rawUnscaled, guard);
 }
 
-bool UIAnimationManager::FinishChangedStep(size_t i) {
+bool UIAnimationManager::FinishChangedStep(size_t i, const StepGuard& guard) {
     UIAnimation& r = *active[i];
     steps[i].Release(r);
-    if (!r.FinishValueStep()) return false;
-    steps[i] = TweenStep::For(r);
-    return true;
+    const bool keep = r.FinishValueStep();
+    if (keep && !guard.destroyed) steps[i] = TweenStep::For(r);
+    return keep;
 }
 
-bool UIAnimationManager::StepRecord(size_t i, float rawScaled, float rawUnscaled) {
+bool UIAnimationManager::StepRecord(size_t i, float rawScaled, float rawUnscaled, const StepGuard& guard) {
     UIAnimation& r = *active[i];
     steps[i].Release(r);
-    if (!r.Tick(r.UseUnscaledTime ? rawUnscaled : rawScaled)) return false;
-    steps[i] = TweenStep::For(r);
-    return true;
+    const bool keep = r.Tick(r.UseUnscaledTime ? rawUnscaled : rawScaled);
+    if (keep && !guard.destroyed) steps[i] = TweenStep::For(r);
+    return keep;
 }
 
 void UIAnimationManager::Update() { TickAll(engine::Time::DeltaTime(), engine::Time::UnscaledDeltaTime()); }
@@ -373,10 +389,18 @@ void UIAnimationManager::Update() { TickAll(engine::Time::DeltaTime(), engine::T
 void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
     if (isUpdating) return;
     isUpdating = true;
+    pausedCompletionWaiting = false;
+    StepGuard guard;
+    stepGuard = &guard;
     struct Finish {
         UIAnimationManager& m;
-        ~Finish() { m.FinishStep(); }
-    } finish{*this};
+        const StepGuard& guard;
+        ~Finish() {
+            if (guard.destroyed) return;
+            m.stepGuard = nullptr;
+            m.FinishStep();
+        }
+    } finish{*this, guard};
 
     // Backwards, so the record swapped into a freed slot has already been stepped.
     const float scaled = TimeValues::Normalize(deltaTime), unscaled = TimeValues::Normalize(unscaledDeltaTime);
@@ -385,17 +409,22 @@ void UIAnimationManager::TickAll(float deltaTime, float unscaledDeltaTime) {
     for (size_t i = active.size(); i > 0;) {
         detail::Guarded(
             [&] {
-                for (; i > 0; --i)
-                    if (!StepAt(i - 1, scaled, unscaled, deltaTime, unscaledDeltaTime)) RemoveAtSwapBack(i - 1, true);
+                for (; i > 0; --i) {
+                    const bool keep = StepAt(i - 1, scaled, unscaled, deltaTime, unscaledDeltaTime, guard);
+                    if (guard.destroyed) break;
+                    if (!keep) RemoveAtSwapBack(i - 1, true);
+                }
                 return true;
             },
             "UIAnimationManager: a tween failed with an unknown error");
+        if (guard.destroyed) return;
         if (i > 0) RemoveAtSwapBack(--i, true);
     }
     for (size_t i = sequences.size(); i-- > 0;) {
         std::shared_ptr<UISequence> s = sequences[i];
         const float dt = s->UseUnscaledTime() ? unscaledDeltaTime : deltaTime;
         bool keep = detail::Guarded([&] { return s->Tick(dt); }, "UIAnimationManager: a sequence failed with an unknown error");
+        if (guard.destroyed) return;
         if (!keep) {
             if (!s->IsKilled() && !s->IsCompleted()) s->Kill();
             RemoveSequenceAt(sequences, i, &UISequence::registeredIndex);

@@ -115,11 +115,19 @@ private:
     void Touch(UIAnimation& record);
     // The same for a record known to sit at that index of active (npos: not there).
     void Touch(UIAnimation& record, size_t activeIndex);
+    // A step in progress. A callback may destroy the manager inside it: the records then stay
+    // here until the step has unwound, and the step touches nothing of the manager any more.
+    struct StepGuard {
+        bool destroyed = false;
+        std::vector<Record> orphans;
+    };
+
     // One tween's step: from its entry in the common case, else by the record.
-    [[gnu::always_inline]] bool StepAt(size_t index, float scaled, float unscaled, float rawScaled, float rawUnscaled);
+    [[gnu::always_inline]] bool StepAt(size_t index, float scaled, float unscaled, float rawScaled, float rawUnscaled,
+                                       const StepGuard& guard);
     // The rest of a step whose value write changed some record.
-    [[gnu::noinline]] bool FinishChangedStep(size_t index);
-    [[gnu::noinline]] bool StepRecord(size_t index, float rawScaled, float rawUnscaled);
+    [[gnu::noinline]] bool FinishChangedStep(size_t index, const StepGuard& guard);
+    [[gnu::noinline]] bool StepRecord(size_t index, float rawScaled, float rawUnscaled, const StepGuard& guard);
     int32_t NextId();
     static constexpr size_t npos = static_cast<size_t>(-1);
     // Also tells where in active the record sits, npos for a pending one.
@@ -132,6 +140,8 @@ private:
     Record RemoveAtSwapBack(size_t index, bool recycle = true);
     Record RemovePending(size_t index);
     void RefreshEnabledState();
+    // A completion asked for inside the step, honoured at the record's next step.
+    void RequestCompletion(UIAnimation& record);
     void KillRecord(UIAnimation& record);
     template <typename Match>
     void KillWhere(Match&& match);
@@ -168,6 +178,10 @@ private:
     uint32_t changes = 0;
     bool isUpdating = false;
     bool killedDuringUpdate = false;
+    // A paused record was asked to complete inside this step: it needs one more step, so the
+    // per-frame step stays on until then.
+    bool pausedCompletionWaiting = false;
+    StepGuard* stepGuard = nullptr;
 };
 
 }  // namespace zorvan

@@ -106,7 +106,7 @@ void UIAnimationManager::Complete(int id) {
     if (!r) return;
     UIAnimationManager* m = instance;
     if (m->isUpdating) {
-        r->CompleteRequested = true;
+        m->RequestCompletion(*r);
         return;
     }
     if (r->Completing) return;

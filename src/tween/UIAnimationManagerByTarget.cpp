@@ -53,9 +53,10 @@ void UIAnimationManager::CompleteWhere(Match&& match) {
         if (!r || r->Killed || r->Completing) continue;
         if (isUpdating) {
             Touch(*r, index);
-            r->CompleteRequested = true;
+            RequestCompletion(*r);
+        } else {
+            Complete(id);
         }
-        else Complete(id);
     }
     ids.clear();
     if (instance == this && scratchIds.capacity() < ids.capacity()) scratchIds.swap(ids);

@@ -1,6 +1,7 @@
 #include "tools/boot/BootRunner.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,7 +40,6 @@ namespace Log = engine::Log;
 namespace {
 
 constexpr double FrameSeconds = 1.0 / 60;
-constexpr int FramesAfterGameStart = 10;
 constexpr const char* DiagnosticPrefix = "[热更新诊断]";
 
 // The value of " key=value" in a trace line, up to the next blank.
@@ -81,7 +81,8 @@ public:
 private:
     void Take(engine::LogLevel level, std::string_view text) {
         const std::string line(text);
-        if (out) out << "[" << engine::LogLevelName(level) << "] " << line << "\n";
+        // Flushed per line: boot.log is what one follows while the game runs.
+        if (out) out << "[" << engine::LogLevelName(level) << "] " << line << std::endl;
         if (verbose) std::cerr << "[" << engine::LogLevelName(level) << "] " << line << "\n";
         std::lock_guard lock(mutex);
         if (line.starts_with("[热更新诊断] 包完成 ")) {
@@ -161,6 +162,31 @@ private:
     float lastFill = -1;
 };
 
+volatile sig_atomic_t stopSignal = 0;
+
+// SIGINT and SIGTERM end the run between two frames instead of killing the process, so the
+// report is still printed; the handlers before are back once the run ends.
+class StopSignals {
+public:
+    StopSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int signal) { stopSignal = signal; };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt);
+        sigaction(SIGTERM, &action, &previousTerm);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction previousInt {}, previousTerm {};
+};
+
 bool EnterPressed() {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
@@ -231,6 +257,7 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
     ProgressLine line(out);
     BootReport result;
     {
+        const StopSignals stopSignals;
         engine::Player player(std::make_shared<engine::SystemClock>());
         player.Start();
         const auto start = std::chrono::steady_clock::now();
@@ -238,14 +265,14 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
         bool dialogShown = false;
         auto dialogSince = start;
         int errorsSeen = 0;
-        int gameFrames = -1;
+        bool gameRunning = false;
         auto gameSince = start;
         for (;;) {
             player.Frame();
             const auto now = std::chrono::steady_clock::now();
             HotUpdate* driver = FindBootDriver();
             if (driver) line.Draw(ScreenOf(*driver));
-            else if (gameFrames < 0) line.Draw(CurrentBootProgress());  // the screen's last state, drawn as it left
+            else if (!gameRunning) line.Draw(CurrentBootProgress());  // the screen's last state, drawn as it left
 
             std::string lastError, fatal;
             int errors = 0;
@@ -278,14 +305,17 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
                     dialogShown = false;
                 }
             }
-            if (gameFrames < 0 && GameRootPresent()) {
-                gameFrames = 0;
+            if (!gameRunning && GameRootPresent()) {
+                gameRunning = true;
                 gameSince = now;
             }
-            if (gameFrames >= 0) {
-                ++gameFrames;
+            const bool quit = engine::Application::QuitRequested() || engine::Player::QuitRequested();
+            if (gameRunning) {
                 if (options.gameDoneLine.empty()) {
-                    if (gameFrames > FramesAfterGameStart) break;
+                    // The game's own end, or the one asked for: both are normal.
+                    if (quit || stopSignal != 0) break;
+                    if (options.runSeconds > 0 && now - gameSince >= std::chrono::duration<double>(options.runSeconds))
+                        break;
                 } else if (const GameEnd end = watch.End(); end != GameEnd::None) {
                     if (end == GameEnd::Failed) {
                         result.exitCode = 1;
@@ -298,12 +328,12 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
                     break;
                 }
             }
-            if (engine::Application::QuitRequested() || engine::Player::QuitRequested()) {
+            if (quit || stopSignal != 0) {
                 result.exitCode = 1;
                 result.finish = "启动已取消";
                 break;
             }
-            if (now - start > std::chrono::duration<double>(options.timeoutSeconds)) {
+            if (!gameRunning && now - start > std::chrono::duration<double>(options.timeoutSeconds)) {
                 result.exitCode = 2;
                 result.finish = "启动超时";
                 break;

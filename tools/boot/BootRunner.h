@@ -21,10 +21,12 @@ struct BootOptions {
     std::string pinnedPublicKey;      // https: "sha256//<base64>" or a public-key file (empty: none)
     bool autoRetry = false;           // confirm the retry dialog after a second
     bool verbose = false;             // mirror the log to stderr
-    double timeoutSeconds = 600;
+    double timeoutSeconds = 600;      // for the boot, until the game's root object is up
     // With gameDoneLine set, the run goes on after the game has started until the game logs
     // a line starting with gameDoneLine (success) or gameFailedLine, or gameSeconds pass.
-    // Without it the run ends a few frames after the game's root object is up.
+    // Without it the game runs until it quits, runSeconds pass (when > 0) or the user stops
+    // the run (SIGINT, SIGTERM); each is a normal end.
+    double runSeconds = 0;
     std::string gameDoneLine;
     std::string gameFailedLine;
     double gameSeconds = 30;

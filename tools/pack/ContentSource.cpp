@@ -70,6 +70,9 @@ void ContentSource::PutAsset(const std::string& path, std::vector<uint8_t> bytes
     const std::string bundleName = path.substr(0, slash);
     if (std::string problem = engine::BundleNameProblem(bundleName); !problem.empty())
         throw std::invalid_argument("bundle name \"" + bundleName + "\": " + problem);
+    // The name becomes a file name on the update server and a segment of every bundle URL.
+    if (bundleName.find_first_of(" \t") != std::string::npos)
+        throw std::invalid_argument("bundle name \"" + bundleName + "\" contains a space");
     SourceBundle* bundle = FindBundle(bundleName);
     if (!bundle) {
         Bundles.push_back(SourceBundle{bundleName, {}, {}});

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,12 @@ void UpdateServer::Start() {
     server->set_read_timeout(SocketTimeoutSeconds);
     server->set_write_timeout(SocketTimeoutSeconds);
     server->set_payload_max_length(MaxRequestBodyBytes);
+    // httplib's default SO_REUSEPORT lets a second server take a port in use and share its
+    // connections; a taken port must fail to bind instead.
+    server->set_socket_options([](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { HandlePost(req, res); });
     const int bound = requestedPort == 0 ? server->bind_to_any_port(Host)

@@ -26,7 +26,12 @@ void AddBootCommand(CLI::App& app) {
                      "https: the server's public key must match: sha256//<base64> or a public-key file");
     boot->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
     boot->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
-    boot->add_option("--timeout", options->timeoutSeconds, "Give up after this many seconds")->capture_default_str();
+    boot->add_option("--timeout", options->timeoutSeconds, "Give up when the game has not started after this many seconds")
+        ->capture_default_str();
+    boot->add_option("--run-seconds", options->runSeconds,
+                     "Seconds the game logic runs once started; 0: until it quits or the run is stopped (Ctrl-C)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     boot->callback([options, packaged, data] {
         options->packaged = *packaged;
         options->data = *data;

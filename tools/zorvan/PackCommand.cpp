@@ -13,6 +13,7 @@
 #include "tools/pack/ContentSource.h"
 #include "tools/pack/ReleaseSigner.h"
 #include "tools/pack/ReleaseWriter.h"
+#include "tools/pack/StaleFiles.h"
 
 namespace zorvan::tools {
 
@@ -35,6 +36,8 @@ std::vector<uint8_t> ReadBuiltFile(const std::string& path) {
 }
 
 void Pack(const PackOptions& options) {
+    if (options.version < 0)
+        throw std::invalid_argument("--version must be 0 or more (the release number), got " + std::to_string(options.version));
     std::vector<std::filesystem::path> folders{options.content};
     folders.insert(folders.end(), options.overlays.begin(), options.overlays.end());
     ContentSource content = ReadContentFolders(folders);
@@ -44,10 +47,23 @@ void Pack(const PackOptions& options) {
             throw std::invalid_argument("--file wants ASSET_PATH=FILE, got \"" + pair + "\"");
         content.PutAsset(pair.substr(0, eq), ReadBuiltFile(pair.substr(eq + 1)));
     }
+    if (content.Bundles.empty())
+        throw std::invalid_argument("content folder " + options.content +
+                                    " holds no bundles: expected files below bundles/<bundle name>/, or --file");
     const ReleaseLayout layout{options.serverAppVersion};
     std::optional<ReleaseSigner> signer;
     if (!options.signKey.empty()) signer.emplace(options.signKey);
     const UpdateManifest manifest = WriteRelease(content, options.version, options.out, layout);
+    // A packaged folder is rebuilt whole. A server tree is live: clients that read the previous
+    // manifest may still fetch its bundles, so they are only named.
+    for (const auto& path : FindStaleFiles(ReleaseFolder(options.out, layout), manifest)) {
+        if (layout.ServerAppVersion.empty() && !std::filesystem::is_directory(path)) {
+            std::filesystem::remove(path);
+            std::cout << "removed " << path.string() << ": not part of this release\n";
+        } else {
+            std::cerr << "warning: " << path.string() << " is not part of this release\n";
+        }
+    }
     for (const auto& [key, item] : *manifest.Items)
         std::cout << item->Name << "  " << item->Hash << "  crc=" << item->CRC << "  " << item->Size << " bytes\n";
     std::cout << "release " << options.version << ": " << manifest.ItemCount() << " bundles in "

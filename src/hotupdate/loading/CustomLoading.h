@@ -101,6 +101,18 @@ private:
         return [running = std::move(running)](U result) { running->Result = std::move(result); };
     }
 
+    // The item's job task, or none when it has no handler; a handler that throws instead of
+    // returning a task has ended its job there (logged).
+    static engine::Task StartJob(const std::shared_ptr<RunningItem>& running) {
+        if (!running->Item.Handle) return {};
+        try {
+            return running->Item.Handle(running->Item.Value, SinkFor(running));
+        } catch (const std::exception& e) {
+            engine::Log::Exception(e);
+            return {};
+        }
+    }
+
     QueueItem TakeFirst() {
         QueueItem item = std::move(mQueue.front());
         mQueue.pop_front();
@@ -143,10 +155,7 @@ private:
                 co_return;
             }
             auto running = std::make_shared<RunningItem>(RunningItem{TakeFirst()});
-            if (running->Item.Handle) {
-                engine::Task job = running->Item.Handle(running->Item.Value, SinkFor(running));
-                co_await std::move(job);
-            }
+            if (engine::Task job = StartJob(running); job.Valid()) co_await RunRoutine(std::move(job), running);
             if (mCancelled) co_return;
             Report(*running, progress, index);
         }
@@ -165,8 +174,7 @@ private:
             while (active.size() < cap && !mQueue.empty() && !mCancelled) {
                 auto running = std::make_shared<RunningItem>(RunningItem{TakeFirst()});
                 active.push_back(running);
-                engine::Task job;
-                if (running->Item.Handle) job = running->Item.Handle(running->Item.Value, SinkFor(running));
+                engine::Task job = StartJob(running);
                 if (job.Valid()) RoutineRunner(RunRoutine(std::move(job), running));
                 else running->Completed = true;
             }

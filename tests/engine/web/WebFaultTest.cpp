@@ -140,6 +140,11 @@ TEST_F(WebFaults, RepliesNoServerShouldSendAreRefused) {
         {endless, WebResult::DataError, "Response headers exceed 262144 bytes"},
         {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n", WebResult::ConnectionError,
          "Unsupported protocol: "},
+        // A redirect with nowhere to go: its body is not the answer.
+        {"HTTP/1.1 302 Found\r\nContent-Length: 9\r\n\r\n{\"a\":1}\r\n", WebResult::ProtocolError,
+         "HTTP 302 Found: a redirect without a Location cannot be followed"},
+        {"HTTP/1.1 301 Moved\r\nLocation:\r\nContent-Length: 0\r\n\r\n", WebResult::ProtocolError,
+         "HTTP 301 Moved: a redirect without a Location cannot be followed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errorStart);

@@ -33,14 +33,18 @@ std::pair<int, std::string> RunCommand(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// `zorvan boot` against nginx: the demo's release 1 packaged in dir, release 1 or 2 on the server.
+std::string BootAgainst(const NginxServer& nginx, const TempDir& dir, bool secondRelease, const std::string& options) {
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    tools::WriteRelease(DemoContent(secondRelease), secondRelease ? 2 : 1, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    return std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) + " --packaged " +
+           (dir / "packaged").string() + " --data " + (dir / "data").string() + " --app-version 1.0.0 " + options;
+}
+
 TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     NginxServer nginx;
     TempDir dir;
-    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
-    tools::WriteRelease(DemoContent(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
-    const std::string command = std::string(ZORVAN_CLI) + " boot --update-host 127.0.0.1:" + std::to_string(nginx.Port()) +
-                                " --packaged " + (dir / "packaged").string() + " --data " + (dir / "data").string() +
-                                " --app-version 1.0.0 --timeout 120";
+    const std::string command = BootAgainst(nginx, dir, true, "--timeout 120 --run-seconds 1.5");
     auto [status, output] = RunCommand(command);
     ASSERT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("100%  (5/5)更新完成"));
@@ -48,11 +52,31 @@ TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     EXPECT_THAT(output, HasSubstr("  ui_p: update server"));
     EXPECT_THAT(output, HasSubstr("  common_p: packaged folder"));
     EXPECT_THAT(output, HasSubstr("game: [DemoGame] 游戏逻辑运行中：欢迎来到演示游戏（第 2 版内容，已热更新）"));
+    // The game ran long enough to play its tweens to their end.
+    EXPECT_THAT(output, HasSubstr("game: [DemoGame] 演示完成"));
 
     std::tie(status, output) = RunCommand(command);
     ASSERT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("  ui_p: bundle cache"));
     EXPECT_THAT(output, HasSubstr("bytes fetched: 0,"));
+}
+
+TEST(BootCommand, WithoutARunTimeTheGameRunsUntilTheRunIsStopped) {
+    NginxServer nginx;
+    TempDir dir;
+    const std::string boot =
+        BootAgainst(nginx, dir, false, "--timeout 60 < /dev/null > " + (dir / "out.txt").string() + " 2>&1");
+    // Stopped (SIGINT, as Ctrl-C) once the game has logged its finishing line: a normal end.
+    const std::string log = (dir / "data/boot.log").string();
+    const std::string script = boot + " & pid=$!; for i in $(seq 600); do grep -q '演示完成' " + log +
+                               " 2>/dev/null && break; sleep 0.1; done; sleep 0.5; kill -INT $pid; wait $pid";
+    const int status = std::system(script.c_str());
+    const std::vector<uint8_t> bytes = ReadBytes(dir / "out.txt");
+    const std::string output(bytes.begin(), bytes.end());
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_THAT(output, HasSubstr("game: [DemoGame] 缓动结束：画布透明度 1"));
+    EXPECT_THAT(output, HasSubstr("game: [DemoGame] 演示完成"));
 }
 
 TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {

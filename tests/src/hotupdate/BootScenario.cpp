@@ -122,6 +122,7 @@ RunOutcome BootScenario::Run(const std::string& updateUrl, std::function<bool()>
     outcome.ended = StepUntil([&run] { return !run.IsRunning(); }, realSeconds, [&outcome] {
         outcome.fills.push_back(CurrentBootProgress().Fill);
         outcome.speeds.push_back(AssetBundleUpdate::downloadSpeed);
+        outcome.sizes.push_back(AssetBundleUpdate::curDataSize);
     });
     return outcome;
 }

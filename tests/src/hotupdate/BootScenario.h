@@ -37,6 +37,7 @@ struct RunOutcome {
     std::vector<std::string> errors;
     std::vector<float> fills;      // the boot screen's fill after every frame
     std::vector<int64_t> speeds;   // the speed static after every frame
+    std::vector<int64_t> sizes;    // the size the progress measures against, after every frame
 };
 
 class BootScenario : public ::testing::Test {

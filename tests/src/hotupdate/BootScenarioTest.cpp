@@ -67,6 +67,18 @@ protected:
         return out;
     }
     std::string RemoteManifestText() { return ReadFile(server.Root() / (Base + "/Android/UpdateManifest.txt")); }
+    // Release 2 changes d_p, the last bundle of the queue (a job starting later would switch the
+    // statistics off), to hold `bytes` more, sent at `rate` bytes a second.
+    void PublishSlowBigBundle(size_t bytes, uint64_t rate) {
+        auto r1 = SampleContent();
+        WritePackaged(r1, 1);
+        auto r2 = Changed(r1, {"d_p"});
+        r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(bytes, 7));
+        Publish(r2, 2, server.Root());
+        auto slow = Rule(Android + "/AssetBundles/");
+        slow.bytesPerSecond = rate;
+        server.SetFaults({slow});
+    }
 
     EmbeddedServer server;
 };
@@ -351,16 +363,8 @@ TEST_F(Scenario, CorruptPackagedBundleIsFetchedFromTheServer) {
 }
 
 TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
-    auto r1 = SampleContent();
-    WritePackaged(r1, 1);
-    // The last bundle of the queue: a job starting later would switch the statistics off.
-    auto r2 = Changed(r1, {"d_p"});
-    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(300000, 7));
-    Publish(r2, 2, server.Root());
     const uint64_t rate = 400000;
-    auto slow = Rule(Android + "/AssetBundles/");
-    slow.bytesPerSecond = rate;
-    server.SetFaults({slow});
+    PublishSlowBigBundle(300000, rate);
     const RunOutcome run = Run(Url());
     ASSERT_TRUE(run.completed);
     for (float f : run.fills) {
@@ -372,6 +376,26 @@ TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
         EXPECT_GE(s, 0);
         EXPECT_LE(s, static_cast<int64_t>(rate * 4));
     }
+}
+
+TEST_F(Scenario, ProgressUsesTheRealLengthWhenTheManifestSizeIsWrong) {
+    PublishSlowBigBundle(100000, 200000);
+    const auto manifestFile = server.Root() / (Base + "/Android/UpdateManifest.txt");
+    UpdateManifestPtr manifest = ReadManifest(manifestFile.parent_path());
+    ASSERT_TRUE(manifest);
+    const int64_t real = static_cast<int64_t>(
+        std::filesystem::file_size(server.Root() / (Base + "/Android/AssetBundles/d_p")));
+    manifest->Items->Get("d_p")->Size = 5;
+    std::ofstream(manifestFile, std::ios::binary | std::ios::trunc) << UpdateManifestJson::Write(*manifest);
+
+    const RunOutcome run = Run(Url());
+    ASSERT_TRUE(run.completed);
+    EXPECT_TRUE(capture->Contains(engine::LogLevel::Warning,
+                                  "[热更新诊断] 资源包大小与清单不符 name=d_p manifestSize=5 actualSize=" + std::to_string(real)));
+    // The transfer is measured against its real length from its response on.
+    const auto adopted = std::find(run.sizes.begin(), run.sizes.end(), real);
+    ASSERT_NE(adopted, run.sizes.end());
+    EXPECT_EQ(std::count(adopted, run.sizes.end(), 5), 0);
 }
 
 TEST_F(Scenario, SharedDependencyLoadsOnceWhileTheSecondJobWaits) {

@@ -86,14 +86,18 @@ TEST_F(Registry, RegistrationEventsAndReplacement) {
     EXPECT_TRUE(capture.Contains("[热更新诊断] 资源包重复注册但实例相同 name=ui_p"));
     EXPECT_TRUE(capture.Contains(LogLevel::Exception, "handler broke"));
 
-    auto second = MakeBundle("ui_p", {"ui_p/a"});
+    auto other = MakeBundle("map_p", {"map_p/a"});
+    HUResources::AddAssetBundle(other);
+    auto second = MakeBundle("UI_P", {"ui_p/a"});
     HUResources::AddAssetBundle(second);
-    EXPECT_THAT(changed, ElementsAre("ui_p", "ui_p"));
-    EXPECT_TRUE(capture.Contains("[热更新诊断] 资源包替换 name=ui_p oldBundle=True newBundle=True"));
-    EXPECT_TRUE(capture.Contains("[热更新诊断] 资源包注册 name=ui_p loadedCountBefore=0"));
+    EXPECT_THAT(changed, ElementsAre("ui_p", "map_p", "UI_P"));
+    EXPECT_TRUE(capture.Contains("[热更新诊断] 资源包替换 name=UI_P oldBundle=True newBundle=True"));
+    // The old entry stays until the new bundle takes its place: counted, and first in order.
+    EXPECT_TRUE(capture.Contains("[热更新诊断] 资源包注册 name=UI_P loadedCountBefore=2"));
     EXPECT_FALSE(first->IsLoaded());
     EXPECT_EQ(TextOf(kept), "text of ui_p/a") << "objects loaded from the replaced bundle stay";
-    EXPECT_EQ(HUResources::Backup(), std::vector<HUResources::BundlePtr>{second});
+    EXPECT_EQ(HUResources::Backup(), (std::vector<HUResources::BundlePtr>{second, other}));
+    EXPECT_EQ(HUResources::Find("ui_p"), second);
 
     EXPECT_THROW(HUResources::AddAssetBundle(nullptr), std::invalid_argument);
     EXPECT_THROW(HUResources::AddRangeAssetBundle(nullptr), std::invalid_argument);

@@ -188,18 +188,31 @@ TEST_F(LoadingQueue, FixedLoadingGivesEveryItemItsHandlerAndForwards) {
 }
 
 TEST_F(LoadingQueue, ThrowingJobEndsAndTheQueueGoesOn) {
-    engine::LogCapture capture;
-    Queue q;
-    q.MaxConcurrency = 2;
-    Observe(q);
-    q.AddItem("boom", [](std::string, std::function<void(int)>) -> Task {
-        co_await engine::NextFrame();
-        throw std::runtime_error("job failed");
-    }, 0);
-    engine::StartTask(q.Handle());
-    Step(3);
-    EXPECT_THAT(log, ElementsAre("boom 0 0/1 0/0", "complete"));
-    EXPECT_TRUE(capture.Contains(engine::LogLevel::Exception, "job failed"));
+    // In both modes, whether the job's task throws or its handler throws instead of giving one.
+    for (int cap : {1, 2}) {
+        SCOPED_TRACE(cap);
+        log.clear();
+        engine::LogCapture capture;
+        Queue q;
+        q.MaxConcurrency = cap;
+        Observe(q);
+        q.AddItem("boom", [](std::string, std::function<void(int)>) -> Task {
+            co_await engine::NextFrame();
+            throw std::runtime_error("job failed");
+        }, 0);
+        q.AddItem("bang", [](std::string, std::function<void(int)>) -> Task { throw std::runtime_error("no job"); }, 0);
+        q.AddItem("fine", [](std::string, std::function<void(int)> result) -> Task {
+            result(7);
+            co_return;
+        }, 0);
+        engine::TaskHandle run = engine::StartTask(q.Handle());
+        Step(4);
+        EXPECT_FALSE(run.IsRunning());
+        if (cap == 1) EXPECT_THAT(log, ElementsAre("boom 0 0/3 0/0", "bang 0 1/3 0/0", "fine 7 2/3 0/0", "complete"));
+        else EXPECT_THAT(log, ElementsAre("bang 0 0/3 0/0", "fine 7 1/3 0/0", "boom 0 2/3 0/0", "complete"));
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Exception, "job failed"));
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Exception, "no job"));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
+#include "tests/support/TempDir.h"
 
 namespace zorvan {
 namespace {
@@ -48,6 +51,10 @@ TEST(ManifestValidation, RejectsWithTheFirstFailingCheck) {
         {"{\"Items\":{" + Item("k", "..", H1) + "}}", "资源项 k 的 Name 无效："},
         {"{\"Items\":{" + Item("k", "a\\u0000b", H1) + "}}", "资源项 k 的 Name 无效："},
         {"{\"Items\":{" + Item("k", std::string(300, 'n'), H1) + "}}", "资源项 k 的 Name 无效："},
+        {R"({"Items":{"k":{"Name":"a","Hash":"00112233445566778899aabbccddeeff","Size":1000000000000000}}})",
+         "资源项 a 的 Size 无效：1000000000000000"},
+        {R"({"Items":{"k":{"Name":"a","Hash":"00112233445566778899aabbccddeeff","Size":1099511627777}}})",
+         "资源项 a 的 Size 无效：1099511627777"},
     };
     for (const auto& c : cases) {
         UpdateManifestPtr m;
@@ -107,6 +114,27 @@ TEST(ManifestValidation, HasSameHashComparesBundlesAndHashesOnly) {
     EXPECT_FALSE(AssetBundleUpdate::HasSameHash(nullptr, base));
     auto noItems = std::make_shared<UpdateManifest>();
     EXPECT_FALSE(AssetBundleUpdate::HasSameHash(noItems, std::make_shared<UpdateManifest>()));
+}
+
+TEST(ManifestValidation, SavingTheCachedCopySaysWhetherTheStoreTookIt) {
+    test::TempDir dir;
+    auto manifest = Parse("{\"Version\":7,\"Items\":{" + Item("a", "a", H1) + "}}");
+    const std::string saved = "[热更新诊断] 保存 Vardex.Version version=7 items=1";
+    {
+        engine::Prefs::OpenDefault(dir / "prefs.db");
+        engine::LogCapture log;
+        AssetBundleUpdate::SaveCachedManifest(manifest);
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Info, saved));
+    }
+    {
+        std::filesystem::create_directories(dir / "folder.db");  // a store that cannot be written
+        engine::Prefs::OpenDefault(dir / "folder.db");
+        engine::LogCapture log;
+        AssetBundleUpdate::SaveCachedManifest(manifest);
+        EXPECT_FALSE(log.Contains(saved));
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "[热更新诊断] 保存 Vardex.Version 失败 version=7 items=1"));
+    }
+    engine::Prefs::CloseDefault();
 }
 
 TEST(ManifestValidation, ItemHashHelpers) {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
@@ -135,6 +136,80 @@ TEST_F(UIAnimationManagerTest, CompleteOutsideAndInsideTheStep) {
     Tick(0.25f);
     EXPECT_EQ(node->LocalPosition().y, 4.f);
     EXPECT_FALSE(a.IsActive());
+}
+
+TEST_F(UIAnimationManagerTest, CompletionOfAPausedTweenAskedAfterItsStepIsHonoured) {
+    // The walk goes from the last started tween to the first: the paused one is stepped before
+    // the one whose completion asks for it, and then nothing else runs.
+    engine::Node* node = MakeNode();
+    int completions = 0;
+    UIAnimationHandle asker = UIValueTo(0, 1, 0.1f, [](float) {});
+    UIAnimationHandle paused = UILocalMoveX(node, 10, 1);
+    paused.OnComplete([&] { ++completions; });
+    paused.Pause();
+    asker.OnComplete([&] { paused.Complete(); });
+    Step(1, 0.2);
+    EXPECT_FALSE(asker.IsActive());
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(Manager().Enabled());  // the request still needs the paused tween's step
+    Step(1, 0.2);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(node->LocalPosition().x, 10.f);
+    EXPECT_FALSE(paused.IsActive());
+    EXPECT_FALSE(Manager().Enabled());
+}
+
+TEST_F(UIAnimationManagerTest, DestroyingTheRuntimeFromACallbackInsideTheStep) {
+    // Every way game code runs inside the step; the step must not touch the torn-down runtime
+    // or free a record that is still running (the sanitizers see it if it does).
+    enum class From { UpdateCallback, ValueWrite, CompleteCallback, SequenceItem };
+    for (From from : {From::UpdateCallback, From::ValueWrite, From::CompleteCallback, From::SequenceItem})
+        for (bool wholeObject : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(from) << " object " << wholeObject);
+            UIAnimationManager* m = UIAnimationManager::Instance();
+            bool armed = false;
+            auto destroy = [&armed, m, wholeObject] {
+                if (!armed) return;
+                armed = false;
+                if (wholeObject) engine::DestroyImmediate(m->GetNode());
+                else engine::DestroyImmediate(m);
+            };
+            test::ValueLog below;
+            UIAnimationHandle other = UIValueTo(0, 1, 1, below.Receiver());  // stepped after the destroyer
+            UIAnimationHandle destroyer;
+            std::shared_ptr<UISequence> sequence;
+            switch (from) {
+                case From::UpdateCallback:
+                    destroyer = UIValueTo(0, 1, 1, [](float) {});
+                    UIAnimationManager::SetUpdate(destroyer.id, destroy);
+                    break;
+                case From::ValueWrite: destroyer = UIValueTo(0, 1, 1, [&](float) { destroy(); }); break;
+                case From::CompleteCallback: destroyer = UIValueTo(0, 1, 0.3f, [](float) {}).OnComplete(destroy); break;
+                case From::SequenceItem: {
+                    UIAnimationHandle item = UIValueTo(0, 1, 1, [](float) {});
+                    UIAnimationManager::SetUpdate(item.id, destroy);
+                    sequence = UISequence::Create();
+                    sequence->Append(item).Play();
+                    break;
+                }
+            }
+            Tick(0.2f);  // a first frame, so value writes take the runtime's quick path
+            armed = true;
+            Tick(0.2f);
+            EXPECT_FALSE(armed);
+            EXPECT_FALSE(other.IsActive());
+            EXPECT_FALSE(destroyer.IsActive());
+            if (sequence) {
+                EXPECT_EQ(sequence->ItemCount(), 0);
+            }
+
+            // A fresh runtime takes over.
+            test::ValueLog after;
+            UIAnimationHandle fresh = UIValueTo(0, 10, 1, after.Receiver());
+            Tick(0.5f);
+            EXPECT_EQ(after.values, (std::vector<float>{5.f}));
+            fresh.Kill();
+        }
 }
 
 TEST_F(UIAnimationManagerTest, PausingEverythingSwitchesTheStepOff) {

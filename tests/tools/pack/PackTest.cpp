@@ -114,6 +114,7 @@ TEST_F(Pack, RefusesContentItCannotPackSafely) {
         {"bundles.json", "{"},                                    // not JSON
         {"bundles/AssetBundles/x.txt", "x"},                      // the manifest bundle's name
         {"bundles/a..b\x01/x.txt", "x"},                          // a control character in a name
+        {"bundles/my bundle/x.txt", "x"},                         // a space: names are URL segments
     };
     for (const auto& c : cases) {
         test::TempDir case_dir;
@@ -192,6 +193,58 @@ TEST_F(Pack, SignKeyWritesAVerifiableSignatureAndThePublicKey) {
         EXPECT_NE(FileText(errors).find(reason), std::string::npos) << key << ": " << FileText(errors);
     }
     EXPECT_FALSE(fs::exists(dir / "srv-bad")) << "nothing is written before the key is known good";
+}
+
+// Runs the tool; its exit status, with stdout and stderr in `output`.
+int RunCli(const test::TempDir& dir, const std::string& args, std::string* output = nullptr) {
+    const std::string command = std::string(ZORVAN_CLI) + args + " > " + (dir / "cli.log").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    if (output) *output = dir.Read("cli.log");
+    return status;
+}
+
+TEST_F(Pack, CommandLineRefusesWhatWouldMakeAUselessRelease) {
+    dir.Write("empty/resources/readme.txt", "no bundles here");
+    const std::string content = " " + (dir / "content").string() + " " + (dir / "out").string();
+    const struct {
+        std::string args;
+        std::string error;
+    } cases[] = {
+        {" pack " + (dir / "empty").string() + " " + (dir / "out").string() + " --version 1", "holds no bundles"},
+        {" pack" + content + " --version -1", "--version must be 0 or more"},
+        {" pack" + content + " --version 1 --file \"my bundle/a.bytes=" + (dir / "content/aot/System.dll").string() + "\"",
+         "contains a space"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_NE(RunCli(dir, c.args, &output), 0) << c.args;
+        EXPECT_THAT(output, ::testing::HasSubstr(c.error)) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "out/UpdateManifest.txt")) << c.args;
+    }
+}
+
+TEST_F(Pack, CommandLineCleansWhatAnEarlierPackLeft) {
+    dir.Write("content/bundles/old_p/x.txt", "x");
+    const std::string args = " pack " + (dir / "content").string() + " " + (dir / "out").string();
+    ASSERT_EQ(RunCli(dir, args + " --version 1"), 0);
+    ASSERT_EQ(RunCli(dir, args + " --version 1 --server 1.0.0"), 0);
+    ASSERT_TRUE(fs::exists(dir / "out/AssetBundles/old_p"));
+    fs::remove_all(dir / "content/bundles/old_p");
+    dir.Write("out/AssetBundles/ui_p.tmp-pack", "half a bundle of an interrupted pack");
+
+    std::string output;
+    ASSERT_EQ(RunCli(dir, args + " --version 2", &output), 0) << output;
+    EXPECT_FALSE(fs::exists(dir / "out/AssetBundles/old_p"));
+    EXPECT_FALSE(fs::exists(dir / "out/AssetBundles/ui_p.tmp-pack"));
+    EXPECT_THAT(output, ::testing::HasSubstr("removed " + (dir / "out/AssetBundles/old_p").string()));
+    EXPECT_TRUE(fs::exists(dir / "out/AssetBundles/ui_p"));
+    EXPECT_TRUE(fs::exists(dir / "out/AssetBundles/AssetBundles"));
+
+    // A server tree may be read by clients holding the previous manifest: named, not removed.
+    ASSERT_EQ(RunCli(dir, args + " --version 2 --server 1.0.0", &output), 0) << output;
+    const fs::path served = dir / "out/download/vrkp/1.0.0/Android/AssetBundles/old_p";
+    EXPECT_TRUE(fs::exists(served));
+    EXPECT_THAT(output, ::testing::HasSubstr("warning: " + served.string() + " is not part of this release"));
 }
 
 }  // namespace

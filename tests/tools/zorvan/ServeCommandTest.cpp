@@ -65,6 +65,14 @@ TEST(ZorvanCli, ServePrintsItsPortServesTheTreeAndStopsOnSignal) {
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->status, 503);
 
+    // A port already taken ends a second server at once, with a fault status.
+    {
+        CliProcess second({"serve", dir.Path().string(), "--port", m[2].str()});
+        if (second.ReadLine(std::chrono::seconds(5))) second.Signal(SIGTERM);  // it serves: the fault
+        EXPECT_EQ(second.Wait(), 1);
+        EXPECT_THAT(second.Errors(), HasSubstr("cannot listen on 127.0.0.1:" + m[2].str()));
+    }
+
     serve.Signal(SIGTERM);
     EXPECT_EQ(serve.Wait(), 0) << serve.Errors();
     EXPECT_THAT(serve.Output(), HasSubstr("Stopped"));
