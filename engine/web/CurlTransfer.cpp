@@ -403,6 +403,10 @@ void EndTransfer(Transfer& t, CURLcode code) {
     }
     const int fd = t.io.fd;
     t.io.fd = -1;
+    // A failure that left nothing to continue leaves no file either (the lock is still ours).
+    struct stat st {};
+    if (t.resume && fd >= 0 && o.result != WebResult::Success && ::fstat(fd, &st) == 0 && st.st_size == 0)
+        ::unlink(t.targetPath.c_str());
     if (fd >= 0 && ::close(fd) != 0 && o.result == WebResult::Success) {
         o.result = WebResult::DataError;
         o.fileErrorCode = errno;

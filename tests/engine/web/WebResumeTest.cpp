@@ -29,6 +29,8 @@ protected:
     TempDir dir;
     const std::string body = Pattern(300000);
     std::filesystem::path Partial() const { return dir / "data.bin.part"; }
+    // What the partial file holds; a failure that kept nothing removes it.
+    std::string Kept() const { return std::filesystem::exists(Partial()) ? dir.Read("data.bin.part") : "<none>"; }
 };
 
 TEST_F(WebResume, AnInterruptedTransferIsContinuedWhereItStopped) {
@@ -67,7 +69,7 @@ TEST_F(WebResume, NginxContinuesACompletesAndRefusesAnOverlongPartialFile) {
     const Case cases[] = {
         {"a prefix is continued", body.substr(0, 1000), WebResult::Success, body.size() - 1000, body},
         {"a complete file needs nothing", body, WebResult::Success, 0, body},
-        {"a file longer than the body starts over", body + "junk", WebResult::ProtocolError, 0, ""},
+        {"a file longer than the body starts over", body + "junk", WebResult::ProtocolError, 0, "<none>"},
         {"an empty file is fetched whole", "", WebResult::Success, body.size(), body},
     };
     for (const Case& c : cases) {
@@ -77,7 +79,7 @@ TEST_F(WebResume, NginxContinuesACompletesAndRefusesAnOverlongPartialFile) {
         Finish(r);
         EXPECT_EQ(r.Result(), c.result) << r.Error();
         EXPECT_EQ(r.DownloadedBytes(), c.downloaded);
-        EXPECT_TRUE(dir.Read("data.bin.part") == c.after);
+        EXPECT_TRUE(Kept() == c.after);
     }
 }
 
@@ -99,7 +101,7 @@ TEST_F(WebResume, AWrongRangeOrAnErrorPageNeverLandsInThePartialFile) {
     Finish(r);
     EXPECT_EQ(r.Result(), WebResult::DataError);
     EXPECT_EQ(r.Error(), "Server sent a range from byte 0, asked for byte 3 of " + Partial().string());
-    EXPECT_EQ(dir.Read("data.bin.part"), "") << "the next try starts from byte 0";
+    EXPECT_EQ(Kept(), "<none>") << "the next try starts from byte 0";
 
     EmbeddedServer server;
     server.Write("data.bin", body);
@@ -110,7 +112,12 @@ TEST_F(WebResume, AWrongRangeOrAnErrorPageNeverLandsInThePartialFile) {
     WebRequest failing = WebRequest::GetResuming(server.Url("data.bin"), Partial());
     Finish(failing);
     EXPECT_EQ(failing.Result(), WebResult::ProtocolError);
-    EXPECT_EQ(dir.Read("data.bin.part"), "abc");
+    EXPECT_EQ(Kept(), "abc");
+    std::filesystem::remove(Partial());
+    WebRequest missing = WebRequest::GetResuming(server.Url("none.bin"), Partial());
+    Finish(missing);
+    EXPECT_EQ(missing.Result(), WebResult::ProtocolError);
+    EXPECT_EQ(Kept(), "<none>") << "no empty file is left for a download that never started";
 }
 
 TEST_F(WebResume, OneRequestAtATimeWritesAPartialFile) {
