@@ -20,7 +20,7 @@ void AddBootCommand(CLI::App& app) {
         ->check(CLI::ExistingDirectory);
     boot->add_option("--data", *data, "Data folder: bundle cache, preferences, boot.log (created)")->required();
     boot->add_option("--app-version", options->appVersion, "Application version in the release path");
-    boot->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
+    boot->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself, after 1, 2, 4 … 30 s");
     boot->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
     boot->add_option("--timeout", options->timeoutSeconds, "Give up after this many seconds")->capture_default_str();
     boot->callback([options, packaged, data] {
