@@ -71,7 +71,7 @@ std::string UserDirective() {
     return std::string("user ") + user->pw_name + " " + grp->gr_name + ";\n";
 }
 
-std::string Config(uint16_t port) {
+std::string Config(uint16_t port, uint64_t bytesPerSecond) {
     std::ostringstream c;
     c << UserDirective()
       << "worker_processes 1;\n"
@@ -91,13 +91,14 @@ std::string Config(uint16_t port) {
          "  types { text/plain txt; application/json json; }\n"
          "  default_type application/octet-stream;\n"
          "  server { listen 127.0.0.1:"
-      << port << "; root www; location / { } }\n}\n";
+      << port << "; root www; location / { "
+      << (bytesPerSecond ? "limit_rate " + std::to_string(bytesPerSecond) + ";" : std::string()) << " } }\n}\n";
     return c.str();
 }
 
 }  // namespace
 
-NginxServer::NginxServer() {
+NginxServer::NginxServer(uint64_t bytesPerSecond) : bytesPerSecond(bytesPerSecond) {
     std::filesystem::create_directories(prefix.Path() / "logs");
     std::filesystem::create_directories(prefix.Path() / "tmp");
     std::filesystem::create_directories(WwwRoot());
@@ -110,7 +111,7 @@ NginxServer::~NginxServer() { Kill(); }
 
 bool NginxServer::Launch() {
     port = FreePort();
-    prefix.Write("nginx.conf", Config(port));
+    prefix.Write("nginx.conf", Config(port, bytesPerSecond));
     const std::string dir = prefix.Path().string() + "/";
     const std::string console = dir + "logs/console.log";
     const char* exe = ZORVAN_NGINX_EXECUTABLE;

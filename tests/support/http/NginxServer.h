@@ -4,6 +4,7 @@
 // nginx is missing or does not come up, so a test using it fails instead of skipping.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace zorvan::test {
 
 class NginxServer {
 public:
-    NginxServer();
+    // bytesPerSecond > 0 sends every response no faster than that (nginx's limit_rate).
+    explicit NginxServer(uint64_t bytesPerSecond = 0);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -30,6 +32,7 @@ private:
     void Kill();
 
     TempDir prefix;
+    uint64_t bytesPerSecond = 0;
     uint16_t port = 0;
     pid_t pid = -1;
 };
