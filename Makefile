@@ -38,7 +38,7 @@ SOAK_KILLS ?= 1000
 soak: deps
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
-	build/release-tests/bin/hotupdate_soak_boot --kills $(SOAK_KILLS)
+	build/release-tests/bin/hotupdate_soak_boot --kills $(SOAK_KILLS) --paced
 	ctest --preset release-tests -L soak -j $(CTEST_JOBS)
 
 bench: deps

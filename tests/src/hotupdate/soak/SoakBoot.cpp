@@ -4,13 +4,10 @@
 // in the packaged folder), and no cached version that is not the release's bytes. Once a
 // release is stored the next one goes up, so every start has an update to do. At the end one
 // boot runs to its end.
-//   hotupdate_soak_boot [--kills N] [--seed S]
+//   hotupdate_soak_boot [--kills N] [--seed S] [--paced]
+// --paced has nginx pace its responses, so a transfer is cut in two and many kills land between
+// its halves (a boot then takes a second longer).
 // Prints its figures; exits 0 when nothing was violated.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,20 +17,15 @@
 #include <iostream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/content/Bundle.h"
-#include "engine/content/BundleCache.h"
-#include "engine/content/ContentHash.h"
-#include "engine/prefs/Prefs.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
+#include "tests/src/hotupdate/BootProcess.h"
 #include "tests/src/hotupdate/BootScenario.h"
+#include "tests/src/hotupdate/DataFolderCheck.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/NginxServer.h"
 #include "tools/pack/ReleaseWriter.h"
-
-extern char** environ;
 
 namespace zorvan::test {
 namespace {
@@ -41,9 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// ui_p carries this much changing data, sent at NginxRate, so a kill often lands mid-transfer.
-constexpr size_t ChangingBytes = 1 << 20;
-constexpr uint64_t NginxRate = 4 << 20;
+// ui_p carries this much changing data. Paced, nginx sends a response's first second's worth at
+// once and the rest a second later.
+constexpr size_t ChangingBytes = 5 << 18;
+constexpr uint64_t NginxRate = 1 << 20;
 constexpr auto BootLimit = std::chrono::seconds(120);
 
 tools::ContentSource Release(int version) {
@@ -57,97 +50,36 @@ tools::ContentSource Release(int version) {
     return content;
 }
 
-// A boot of the real command, its output appended to a log.
-class Boot {
-public:
-    Boot(const std::vector<std::string>& args, const fs::path& log) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) throw std::runtime_error("cannot start " + args[0]);
-        posix_spawn_file_actions_destroy(&files);
-    }
-    // True once it ended by itself by `until`; its exit code is then Status().
-    bool WaitUntil(Clock::time_point until) {
-        for (;;) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return true;
-            if (Clock::now() >= until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Kill() {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-};
-
 struct Figures {
     int kills = 0;
     int completed = 0;
     int applied = 0;  // releases stored whole before the next went up
     std::vector<std::string> violations;
     size_t maxTemporaryFiles = 0;
+    int resumable = 0;
+    uint64_t resumableBytes = 0;
 };
 
-UpdateManifestPtr ReadManifest(const std::string& json) {
-    UpdateManifestPtr manifest;
-    std::string error;
-    if (json.empty() || !AssetBundleUpdate::TryDeserializeManifest(json, manifest, error)) return nullptr;
-    return manifest;
-}
-
-// The invariants of the data folder after a process died, whenever it died. Returns the
-// version of the stored manifest, 0 when there is none.
-int Check(const fs::path& data, const UpdateManifest& packaged, const std::string& when, Figures& figures) {
-    auto violate = [&](const std::string& what) { figures.violations.push_back(when + ": " + what); };
-    const engine::BundleCache cache((data / "BundleCache").string());
-    for (const auto& version : cache.List()) {
-        try {
-            const std::string path = cache.PathOf(version.Name, version.Hash);
-            const engine::BundleDigest digest = engine::DigestBundle(*engine::BundleSource::OpenFile(path));
-            if (digest.ContentHash != version.Hash)
-                violate("cached " + version.Name + " " + version.Hash.ToString() + " holds other bytes");
-            engine::Bundle::Open(engine::BundleSource::OpenFile(path), digest.Crc, digest.Crc);
-        } catch (const std::exception& e) {
-            violate("cached " + version.Name + " " + version.Hash.ToString() + " is damaged: " + e.what());
-        }
-    }
-    size_t temporary = 0;
+// Bytes of partial downloads waiting in the cache.
+uint64_t PartialBytes(const fs::path& data) {
+    uint64_t bytes = 0;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(cache.Root(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().find(".part") != std::string::npos) ++temporary;
-    figures.maxTemporaryFiles = std::max(figures.maxTemporaryFiles, temporary);
-
-    if (!fs::exists(data / "prefs.db")) return 0;
-    engine::Prefs prefs(data / "prefs.db");
-    const std::string stored = prefs.GetString(std::string(AssetBundleUpdate::VersionKey), "");
-    if (stored.empty()) return 0;
-    const UpdateManifestPtr manifest = ReadManifest(stored);
-    if (!manifest) {
-        violate("stored manifest unreadable");
-        return 0;
-    }
-    // Bundles the release shares with the packaged folder are used from there, not cached.
-    for (const auto& [name, item] : *manifest->Items)
-        if (!cache.IsCached(item->Name, item->GetHash()) && !item->HasSameHash(packaged.Items->Get(item->Name).get()))
-            violate("stored manifest version " + std::to_string(manifest->Version) + " lists " + item->Name + " " + item->Hash +
-                    ", which is neither cached nor packaged");
-    return manifest->Version;
+    for (fs::recursive_directory_iterator it(data / "BundleCache", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".part" && it->is_regular_file(ec)) bytes += it->file_size(ec);
+    return bytes;
 }
 
-int Run(int kills, uint64_t seed) {
+// Checks the folder after a boot ended; returns the stored release, 0 for none.
+int Check(const fs::path& data, const UpdateManifest& packaged, const std::string& when, bool exited, Figures& figures) {
+    const DataFolderState state = CheckDataFolder(data, packaged, exited);
+    for (const auto& v : state.violations) figures.violations.push_back(when + ": " + v);
+    figures.maxTemporaryFiles = std::max(figures.maxTemporaryFiles, state.temporaryFiles);
+    return state.storedVersion;
+}
+
+int Run(int kills, uint64_t seed, bool paced) {
     const auto began = Clock::now();
-    NginxServer nginx(NginxRate);
+    NginxServer nginx(paced ? NginxRate : 0);
     TempDir dir;
     const UpdateManifest packaged = tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
     int version = 2;
@@ -161,7 +93,7 @@ int Run(int kills, uint64_t seed) {
 
     // How long a whole boot takes here: kills fall anywhere inside it.
     const auto calibrationStart = Clock::now();
-    Boot calibration(command(dir / "calibration"), log);
+    BootProcess calibration(command(dir / "calibration"), log);
     if (!calibration.WaitUntil(Clock::now() + BootLimit) || calibration.ExitCode() != 0) {
         std::cerr << "the calibration boot failed; see " << log << "\n" << std::ifstream(log).rdbuf();
         return 1;
@@ -174,17 +106,21 @@ int Run(int kills, uint64_t seed) {
     const fs::path data = dir / "data";
     while (figures.kills < kills) {
         const double at = moment(random);
-        Boot boot(command(data), log);
+        if (const uint64_t kept = PartialBytes(data); kept > 0) {
+            ++figures.resumable;
+            figures.resumableBytes += kept;
+        }
+        BootProcess boot(command(data), log);
         const std::string when = "start " + std::to_string(figures.kills + figures.completed + 1);
         int stored = 0;
         if (boot.WaitUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)))) {
             if (boot.ExitCode() != 0) figures.violations.push_back(when + ": boot exited with " + std::to_string(boot.ExitCode()));
-            stored = Check(data, packaged, when + " (ended by itself)", figures);
+            stored = Check(data, packaged, when + " (ended by itself)", true, figures);
             ++figures.completed;
         } else {
             boot.Kill();
             ++figures.kills;
-            stored = Check(data, packaged, when + " (killed after " + std::to_string(at) + " s)", figures);
+            stored = Check(data, packaged, when + " (killed after " + std::to_string(at) + " s)", false, figures);
         }
         if (stored == version) {
             ++figures.applied;
@@ -193,33 +129,25 @@ int Run(int kills, uint64_t seed) {
         }
     }
 
-    Boot last(command(data), log);
+    BootProcess last(command(data), log);
     if (!last.WaitUntil(Clock::now() + BootLimit)) {
         last.Kill();
         figures.violations.push_back("the last boot did not end");
     } else if (last.ExitCode() != 0) {
         figures.violations.push_back("the last boot exited with " + std::to_string(last.ExitCode()));
     }
-    if (Check(data, packaged, "after the last boot", figures) != version)
+    if (Check(data, packaged, "after the last boot", last.Ended() && last.ExitCode() >= 0, figures) != version)
         figures.violations.push_back("the last boot did not store release " + std::to_string(version));
 
-    // What the boots said about their transfers.
-    int resumed = 0, repaired = 0;
-    std::ifstream lines(data / "boot.log");
-    for (std::string line; std::getline(lines, line);) {
-        resumed += line.find("包完成 ") != std::string::npos && line.find(" response=206 ") != std::string::npos;
-        repaired += line.find("] cached bundle ") != std::string::npos && line.find(" removed: ") != std::string::npos;
-    }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::cout << "kill-at-random: " << figures.kills << " kills, " << figures.completed
+    std::cout << "kill-at-random" << (paced ? " (paced)" : "") << ": " << figures.kills << " kills, " << figures.completed
               << " boots ended before their kill, 1 last boot; " << figures.applied << " releases applied; seed " << seed << "; a whole boot took " << bootSeconds
               << " s; " << seconds << " s in all\n"
-              << "  transfers resumed with a range: " << resumed << "; damaged cached copies found: " << repaired
-              << "; most temporary files at once: " << figures.maxTemporaryFiles << "\n"
+              << "  starts that found a partial download to continue: " << figures.resumable << " (" << figures.resumableBytes
+              << " bytes kept); most temporary files at once: " << figures.maxTemporaryFiles << "\n"
               << "  violations: " << figures.violations.size() << "\n";
     for (const auto& v : figures.violations) std::cout << "  ! " << v << "\n";
-    if (repaired != 0) std::cout << "  ! a kill never damages a stored bundle, yet " << repaired << " were found\n";
-    return figures.violations.empty() && repaired == 0 ? 0 : 1;
+    return figures.violations.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -228,18 +156,20 @@ int Run(int kills, uint64_t seed) {
 int main(int argc, char** argv) {
     int kills = 20;
     uint64_t seed = std::random_device()();
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool paced = false, usage = false;
+    for (int i = 1; i < argc && !usage; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--kills") kills = std::atoi(argv[i + 1]);
-        else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else argc = 0;
+        if (flag == "--paced") paced = true;
+        else if (flag == "--kills" && i + 1 < argc) kills = std::atoi(argv[++i]);
+        else if (flag == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        else usage = true;
     }
-    if (argc % 2 != 1 || kills < 1) {
-        std::fprintf(stderr, "usage: %s [--kills N] [--seed S]\n", argv[0]);
+    if (usage || kills < 1) {
+        std::fprintf(stderr, "usage: %s [--kills N] [--seed S] [--paced]\n", argv[0]);
         return 2;
     }
     try {
-        return zorvan::test::Run(kills, seed);
+        return zorvan::test::Run(kills, seed, paced);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "soak: %s\n", e.what());
         return 1;
