@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -17,7 +18,15 @@ BootProcess::BootProcess(const std::vector<std::string>& args, const std::filesy
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    // The given entries replace this process's of the same name.
+    auto given = [&environment](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        for (const auto& e : environment)
+            if (e.starts_with(name)) return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!given(*e)) envp.push_back(*e);
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t files;

@@ -13,7 +13,7 @@ namespace zorvan::test {
 class BootProcess {
 public:
     using Clock = std::chrono::steady_clock;
-    // environment: "NAME=value" entries added to this process's own. Throws std::runtime_error
+    // environment: "NAME=value" entries on top of this process's own. Throws std::runtime_error
     // when the command cannot be started.
     BootProcess(const std::vector<std::string>& args, const std::filesystem::path& log,
                 const std::vector<std::string>& environment = {});
