@@ -159,11 +159,12 @@ TEST_F(FaultInjection, EveryFileCallAndTransferOfAnUpdateFailsInTurn) {
         [&](Case& c) { return std::make_unique<BootProcess>(Command(c.data), c.log); });
 
     int fired = 0, recovered = 0, stopped = 0;
-    std::map<std::string, int> missed;
+    std::map<std::string, int> missed, planned;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.call + " number " + std::to_string(c.at) + " failing with " + std::strerror(c.fault.error));
         fired += c.fired;
         missed[c.fault.call] += !c.fired;
+        ++planned[c.fault.call];
         // Through the retry dialog (or unharmed) to the end, or a clear stop: never a crash, a
         // hang or a silent failure.
         EXPECT_THAT(c.faultedExit, AnyOf(0, 1)) << c.faultedOutput;
@@ -185,7 +186,7 @@ TEST_F(FaultInjection, EveryFileCallAndTransferOfAnUpdateFailsInTurn) {
     // than the counting one; every other call comes the same each time.
     for (const auto& [call, n] : missed) {
         if (call == "write" || call == "recv")
-            EXPECT_LE(n, calls[call] / 4) << call << ": most planned failures happened";
+            EXPECT_LE(n, planned[call] / 4) << call << ": most planned failures happened";
         else
             EXPECT_EQ(n, 0) << call << ": every planned failure happened";
     }
