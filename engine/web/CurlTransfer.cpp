@@ -373,18 +373,24 @@ void EndTransfer(Transfer& t, CURLcode code) {
     o.status = status;
     t.status.store(status, std::memory_order_relaxed);
     const bool http = t.scheme == Transfer::Scheme::Http;
-    if (code == CURLE_OK && http && status == 416 && t.resume && t.io.fd >= 0) {
-        // Nothing left to send: the partial file is complete when its length is the server's.
+    if (code == CURLE_OK && t.resume && t.received.load(std::memory_order_relaxed) == 0 && t.io.fd >= 0) {
+        // Nothing written by a resumed request. A 416, or an empty 206 (a server that echoes the range
+        // it cannot satisfy), means the partial file is complete when its length is the
+        // server's, and is no start otherwise. An empty 200 replaces the file with nothing.
         const int64_t have = static_cast<int64_t>(t.resumedFrom.load(std::memory_order_relaxed));
-        if (have > 0 && ContentRange(t).second == have) {
+        const bool complete = have > 0 && ContentRange(t).second == have;
+        if ((status == 416 || status == 206) && complete) {
             status = 200;
-        } else if (StartOver(t)) {
-            t.io.reason += "; the partial file starts over";
+        } else if (status == 416) {
+            if (StartOver(t)) t.io.reason += "; the partial file starts over";
+        } else if (status == 206) {
+            t.io.dataError = "Server sent an empty range for " + t.targetPath;
+            code = CURLE_WRITE_ERROR;
+            StartOver(t);
+        } else if (status < 300) {
+            StartOver(t);
         }
     }
-    // An empty 200 never reached the write callback that would have started the file over.
-    if (code == CURLE_OK && t.resume && !t.io.bodyStarted && t.io.fd >= 0 && status < 300 && status != 206)
-        StartOver(t);
     if (t.io.timedOut) {
         o.result = WebResult::ConnectionError;
         o.error = "Request timeout: no data for " + std::to_string(t.timeoutSeconds) + " s" + Bytes(t);

@@ -56,9 +56,14 @@ TEST_F(WebResume, AnInterruptedTransferIsContinuedWhereItStopped) {
     EXPECT_TRUE(dir.Read("data.bin.part") == body);
 }
 
-TEST_F(WebResume, NginxContinuesACompletesAndRefusesAnOverlongPartialFile) {
+// nginx as content is served at scale, the embedded server as the demo and tests serve it (its
+// 416 carries a malformed Content-Range, which still tells the full length, and it answers a
+// range past the end with an empty 206).
+TEST_F(WebResume, BothServersContinueACompleteAndRefuseAnOverlongPartialFile) {
     NginxServer nginx;
     nginx.Write("data.bin", body);
+    EmbeddedServer embedded;
+    embedded.Write("data.bin", body);
     struct Case {
         const char* name;
         std::string partial;
@@ -70,17 +75,22 @@ TEST_F(WebResume, NginxContinuesACompletesAndRefusesAnOverlongPartialFile) {
         {"a prefix is continued", body.substr(0, 1000), WebResult::Success, body.size() - 1000, body},
         {"a complete file needs nothing", body, WebResult::Success, 0, body},
         {"a file longer than the body starts over", body + "junk", WebResult::ProtocolError, 0, "<none>"},
+        {"a file longer than the body gets an empty range", body + "junk", WebResult::DataError, 0, "<none>"},
         {"an empty file is fetched whole", "", WebResult::Success, body.size(), body},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.Write("data.bin.part", c.partial);
-        WebRequest r = WebRequest::GetResuming(nginx.Url("data.bin"), Partial());
-        Finish(r);
-        EXPECT_EQ(r.Result(), c.result) << r.Error();
-        EXPECT_EQ(r.DownloadedBytes(), c.downloaded);
-        EXPECT_TRUE(Kept() == c.after);
-    }
+    for (const std::string& url : {nginx.Url("data.bin"), embedded.Url("data.bin")})
+        for (const Case& c : cases) {
+            if (std::string_view(c.name).starts_with("a file longer") &&
+                (url == nginx.Url("data.bin")) != (c.result == WebResult::ProtocolError))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " from " + url);
+            dir.Write("data.bin.part", c.partial);
+            WebRequest r = WebRequest::GetResuming(url, Partial());
+            Finish(r);
+            EXPECT_EQ(r.Result(), c.result) << r.Error();
+            EXPECT_EQ(r.DownloadedBytes(), c.downloaded);
+            EXPECT_TRUE(Kept() == c.after);
+        }
 }
 
 TEST_F(WebResume, AServerThatIgnoresTheRangeReplacesThePartialFile) {
