@@ -48,18 +48,17 @@ std::string Join(std::string_view root, std::string_view child) {
     return out;
 }
 
-bool IsHashText(std::string_view text) {
-    return text.size() == Hash128::TextLength && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
 // A stored version's file name: the hash as Hash128::ToString writes it.
-bool IsVersionFileName(std::string_view file) { return IsHashText(file); }
+bool IsVersionFileName(std::string_view file) {
+    return file.size() == Hash128::TextLength &&
+           file.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 enum class TempKind { None, Partial, Live, Orphan };
 
 // What a file in a bundle's folder is, as far as temporary files go.
 TempKind TempKindOf(std::string_view file) {
-    if (file.size() <= Hash128::TextLength + 1 || !IsHashText(file.substr(0, Hash128::TextLength)) ||
+    if (file.size() <= Hash128::TextLength + 1 || !IsVersionFileName(file.substr(0, Hash128::TextLength)) ||
         file[Hash128::TextLength] != '.' || file.find(TempSuffix) == std::string_view::npos)
         return TempKind::None;
     const std::string_view rest = file.substr(Hash128::TextLength + 1);

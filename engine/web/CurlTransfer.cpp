@@ -374,8 +374,8 @@ void EndTransfer(Transfer& t, CURLcode code) {
     t.status.store(status, std::memory_order_relaxed);
     const bool http = t.scheme == Transfer::Scheme::Http;
     if (code == CURLE_OK && t.resume && t.received.load(std::memory_order_relaxed) == 0 && t.io.fd >= 0) {
-        // Nothing written by a resumed request. A 416, or an empty 206 (a server that echoes the range
-        // it cannot satisfy), means the partial file is complete when its length is the
+        // Nothing written by a resumed request. A 416, or an empty 206 (a server that echoes a
+        // range it cannot satisfy), means the partial file is complete when its length is the
         // server's, and is no start otherwise. An empty 200 replaces the file with nothing.
         const int64_t have = static_cast<int64_t>(t.resumedFrom.load(std::memory_order_relaxed));
         const bool complete = have > 0 && ContentRange(t).second == have;

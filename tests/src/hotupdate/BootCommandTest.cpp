@@ -149,7 +149,7 @@ TEST(BootCommand, TheDialogShowsTheCauseAndItsAutomaticConfirmationBacksOff) {
     EXPECT_THAT(output, Not(HasSubstr("retrying by itself in 8 s")));
 }
 
-TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {
+TEST(BootCommand, AFatalErrorStopsTheBootAtOnceWithItsCause) {
     TempDir dir;
     auto content = DemoContent(false);
     content.FindBundle("prefab_p")->Dependencies.push_back("scripts_p");
