@@ -35,6 +35,8 @@ using Clock = BootProcess::Clock;
 
 constexpr size_t AtOnce = 8;
 constexpr auto BootLimit = std::chrono::seconds(90);
+// All starts together, inside ctest's limit for one test.
+constexpr auto AllLimit = std::chrono::seconds(240);
 
 struct Fault {
     std::string call;
@@ -99,7 +101,7 @@ template <typename Faulted, typename Clean>
 void RunAll(std::vector<Case>& cases, Faulted faulted, Clean clean) {
     std::vector<Case*> running;
     size_t next = 0;
-    const auto until = Clock::now() + BootLimit * 4;
+    const auto until = Clock::now() + AllLimit;
     while (next < cases.size() || !running.empty()) {
         while (running.size() < AtOnce && next < cases.size()) {
             cases[next].boot = faulted(cases[next]);
