@@ -105,7 +105,8 @@ TEST_F(WebResume, AServerThatIgnoresTheRangeReplacesThePartialFile) {
 
 TEST_F(WebResume, AWrongRangeOrAnErrorPageNeverLandsInThePartialFile) {
     RawReplyServer wrongRange(
-        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4/5\r\nContent-Length: 5\r\nConnection: "
+        "close\r\n\r\nhello");
     dir.Write("data.bin.part", "abc");
     WebRequest r = WebRequest::GetResuming(wrongRange.Url(), Partial());
     Finish(r);

@@ -46,8 +46,8 @@ DataFolderState CheckDataFolder(const fs::path& data, const UpdateManifest& pack
     // Bundles a release shares with the packaged folder are used from there, not cached.
     for (const auto& [name, item] : *manifest->Items)
         if (!cache.IsCached(item->Name, item->GetHash()) && !item->HasSameHash(packaged.Items->Get(item->Name).get()))
-            violate("stored manifest version " + std::to_string(manifest->Version) + " lists " + item->Name + " " + item->Hash +
-                    ", which is neither cached nor packaged");
+            violate("stored manifest version " + std::to_string(manifest->Version) + " lists " + item->Name + " " +
+                    item->Hash + ", which is neither cached nor packaged");
     state.storedVersion = manifest->Version;
     return state;
 }

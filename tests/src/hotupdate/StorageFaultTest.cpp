@@ -26,8 +26,8 @@ protected:
         std::ifstream in(server.Root() / "download/vrkp/1.0.0/Android/UpdateManifest.txt");
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_TRUE(AssetBundleUpdate::TryDeserializeManifest(text, manifest, error)) << error;
-        const fs::path partial = fs::path(engine::BundleCache::Default().Root()) / bundle /
-                                 (manifest->Items->Get(bundle)->Hash + ".part");
+        const fs::path partial =
+            fs::path(engine::BundleCache::Default().Root()) / bundle / (manifest->Items->Get(bundle)->Hash + ".part");
         fs::create_directories(partial.parent_path());
         fs::create_symlink("/dev/full", partial);
         return partial.string();
@@ -37,8 +37,9 @@ protected:
         const RunOutcome run = Run(Url());
         EXPECT_TRUE(run.ended);
         EXPECT_FALSE(run.completed);
-        EXPECT_THAT(run.errors, ElementsAre("资源包 c_p 无法写入本地缓存，更新停止：bundle cache cannot be written: Cannot write " +
-                                            partial + ": No space left on device"));
+        EXPECT_THAT(run.errors,
+                    ElementsAre("资源包 c_p 无法写入本地缓存，更新停止：bundle cache cannot be written: Cannot write " +
+                                partial + ": No space left on device"));
     }
 
     EmbeddedServer server;
@@ -59,7 +60,8 @@ TEST_F(StorageFault, OnTheCacheRouteWhenADamagedCachedCopyIsFetchedAgain) {
     ASSERT_TRUE(Run(Url()).completed);
     NewStart();
     for (const auto& v : engine::BundleCache::Default().List())
-        if (v.Name == "c_p") std::ofstream(engine::BundleCache::Default().PathOf(v.Name, v.Hash), std::ios::trunc) << "x";
+        if (v.Name == "c_p")
+            std::ofstream(engine::BundleCache::Default().PathOf(v.Name, v.Hash), std::ios::trunc) << "x";
     ExpectStopped(FillDiskFor("c_p"));
 }
 

@@ -31,7 +31,8 @@
 namespace {
 
 enum Kind { Open, Write, Fsync, Rename, Unlink, Mkdir, Readdir, Connect, Recv, KindCount };
-const char* const KindNames[KindCount] = {"open", "write", "fsync", "rename", "unlink", "mkdir", "readdir", "connect", "recv"};
+const char* const KindNames[KindCount] = {"open",  "write",   "fsync",   "rename", "unlink",
+                                          "mkdir", "readdir", "connect", "recv"};
 
 struct Config {
     char dir[PATH_MAX];

@@ -45,9 +45,9 @@ struct Fault {
 
 // Each kind of call with the errors worth failing it with.
 const Fault Faults[] = {
-    {"open", EACCES}, {"open", ENOSPC},  {"write", ENOSPC}, {"write", EIO},          {"fsync", EIO},
-    {"rename", EACCES}, {"unlink", EACCES}, {"mkdir", EACCES}, {"mkdir", ENOSPC}, {"readdir", EIO},
-    {"connect", ECONNREFUSED}, {"recv", ECONNRESET},
+    {"open", EACCES},  {"open", ENOSPC},   {"write", ENOSPC},         {"write", EIO},
+    {"fsync", EIO},    {"rename", EACCES}, {"unlink", EACCES},        {"mkdir", EACCES},
+    {"mkdir", ENOSPC}, {"readdir", EIO},   {"connect", ECONNREFUSED}, {"recv", ECONNRESET},
 };
 
 std::string ReadText(const fs::path& file) {
@@ -63,13 +63,24 @@ protected:
     }
 
     std::vector<std::string> Command(const fs::path& data) const {
-        return {ZORVAN_CLI,    "boot",          "--auto-retry", "--update-host", "127.0.0.1:" + std::to_string(nginx.Port()),
-                "--packaged",  (dir / "packaged").string(), "--data", data.string(), "--app-version", AppVersion,
-                "--timeout",   "60"};
+        return {ZORVAN_CLI,
+                "boot",
+                "--auto-retry",
+                "--update-host",
+                "127.0.0.1:" + std::to_string(nginx.Port()),
+                "--packaged",
+                (dir / "packaged").string(),
+                "--data",
+                data.string(),
+                "--app-version",
+                AppVersion,
+                "--timeout",
+                "60"};
     }
 
     // The preloaded library: fail call number `at` of `call` (0: only count) below data.
-    static std::vector<std::string> Environment(const fs::path& data, const fs::path& report, const Fault& fault, long at) {
+    static std::vector<std::string> Environment(const fs::path& data, const fs::path& report, const Fault& fault,
+                                                long at) {
         const char* asan = std::getenv("ASAN_OPTIONS");
         return {"LD_PRELOAD=" ZORVAN_FAULT_SHIM,
                 "ASAN_OPTIONS=verify_asan_link_order=0" + (asan ? ":" + std::string(asan) : std::string()),
@@ -157,13 +168,16 @@ TEST_F(FaultInjection, EveryFileCallAndTransferOfAnUpdateFailsInTurn) {
     // Each failing start is followed by the next start, with nothing failing.
     RunAll(
         cases,
-        [&](Case& c) { return std::make_unique<BootProcess>(Command(c.data), c.log, Environment(c.data, c.report, c.fault, c.at)); },
+        [&](Case& c) {
+            return std::make_unique<BootProcess>(Command(c.data), c.log, Environment(c.data, c.report, c.fault, c.at));
+        },
         [&](Case& c) { return std::make_unique<BootProcess>(Command(c.data), c.log); });
 
     int fired = 0, recovered = 0, stopped = 0;
     std::map<std::string, int> missed, planned;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault.call + " number " + std::to_string(c.at) + " failing with " + std::strerror(c.fault.error));
+        SCOPED_TRACE(c.fault.call + " number " + std::to_string(c.at) + " failing with " +
+                     std::strerror(c.fault.error));
         fired += c.fired;
         missed[c.fault.call] += !c.fired;
         ++planned[c.fault.call];
@@ -192,8 +206,8 @@ TEST_F(FaultInjection, EveryFileCallAndTransferOfAnUpdateFailsInTurn) {
         else
             EXPECT_EQ(n, 0) << call << ": every planned failure happened";
     }
-    std::cout << cases.size() << " failing starts (" << fired << " met their failure): " << recovered << " came through, "
-              << stopped << " stopped with a clear error; every next start completed\n";
+    std::cout << cases.size() << " failing starts (" << fired << " met their failure): " << recovered
+              << " came through, " << stopped << " stopped with a clear error; every next start completed\n";
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ uint64_t PartialBytes(const fs::path& data) {
 }
 
 // Checks the folder after a boot ended; returns the stored release, 0 for none.
-int Check(const fs::path& data, const UpdateManifest& packaged, const std::string& when, bool exited, Figures& figures) {
+int Check(const fs::path& data, const UpdateManifest& packaged, const std::string& when, bool exited,
+          Figures& figures) {
     const DataFolderState state = CheckDataFolder(data, packaged, exited);
     for (const auto& v : state.violations) figures.violations.push_back(when + ": " + v);
     figures.maxTemporaryFiles = std::max(figures.maxTemporaryFiles, state.temporaryFiles);
@@ -86,9 +87,19 @@ int Run(int kills, uint64_t seed, bool paced) {
     tools::WriteRelease(Release(version), version, nginx.WwwRoot(), tools::ReleaseLayout{AppVersion});
     const fs::path log = dir / "boots.log";
     auto command = [&](const fs::path& data) {
-        return std::vector<std::string>{ZORVAN_CLI,  "boot", "--auto-retry", "--update-host",
-                                        "127.0.0.1:" + std::to_string(nginx.Port()), "--packaged", (dir / "packaged").string(),
-                                        "--data",    data.string(), "--app-version", AppVersion, "--timeout", "60"};
+        return std::vector<std::string>{ZORVAN_CLI,
+                                        "boot",
+                                        "--auto-retry",
+                                        "--update-host",
+                                        "127.0.0.1:" + std::to_string(nginx.Port()),
+                                        "--packaged",
+                                        (dir / "packaged").string(),
+                                        "--data",
+                                        data.string(),
+                                        "--app-version",
+                                        AppVersion,
+                                        "--timeout",
+                                        "60"};
     };
 
     // How long a whole boot takes here: kills fall anywhere inside it.
@@ -113,8 +124,10 @@ int Run(int kills, uint64_t seed, bool paced) {
         BootProcess boot(command(data), log);
         const std::string when = "start " + std::to_string(figures.kills + figures.completed + 1);
         int stored = 0;
-        if (boot.WaitUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)))) {
-            if (boot.ExitCode() != 0) figures.violations.push_back(when + ": boot exited with " + std::to_string(boot.ExitCode()));
+        if (boot.WaitUntil(Clock::now() +
+                           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)))) {
+            if (boot.ExitCode() != 0)
+                figures.violations.push_back(when + ": boot exited with " + std::to_string(boot.ExitCode()));
             stored = Check(data, packaged, when + " (ended by itself)", true, figures);
             ++figures.completed;
         } else {
@@ -140,11 +153,13 @@ int Run(int kills, uint64_t seed, bool paced) {
         figures.violations.push_back("the last boot did not store release " + std::to_string(version));
 
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::cout << "kill-at-random" << (paced ? " (paced)" : "") << ": " << figures.kills << " kills, " << figures.completed
-              << " boots ended before their kill, 1 last boot; " << figures.applied << " releases applied; seed " << seed << "; a whole boot took " << bootSeconds
-              << " s; " << seconds << " s in all\n"
-              << "  starts that found a partial download to continue: " << figures.resumable << " (" << figures.resumableBytes
-              << " bytes kept); most temporary files at once: " << figures.maxTemporaryFiles << "\n"
+    std::cout << "kill-at-random" << (paced ? " (paced)" : "") << ": " << figures.kills << " kills, "
+              << figures.completed << " boots ended before their kill, 1 last boot; " << figures.applied
+              << " releases applied; seed " << seed << "; a whole boot took " << bootSeconds << " s; " << seconds
+              << " s in all\n"
+              << "  starts that found a partial download to continue: " << figures.resumable << " ("
+              << figures.resumableBytes << " bytes kept); most temporary files at once: " << figures.maxTemporaryFiles
+              << "\n"
               << "  violations: " << figures.violations.size() << "\n";
     for (const auto& v : figures.violations) std::cout << "  ! " << v << "\n";
     return figures.violations.empty() ? 0 : 1;
@@ -159,10 +174,14 @@ int main(int argc, char** argv) {
     bool paced = false, usage = false;
     for (int i = 1; i < argc && !usage; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--paced") paced = true;
-        else if (flag == "--kills" && i + 1 < argc) kills = std::atoi(argv[++i]);
-        else if (flag == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
-        else usage = true;
+        if (flag == "--paced")
+            paced = true;
+        else if (flag == "--kills" && i + 1 < argc)
+            kills = std::atoi(argv[++i]);
+        else if (flag == "--seed" && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else
+            usage = true;
     }
     if (usage || kills < 1) {
         std::fprintf(stderr, "usage: %s [--kills N] [--seed S] [--paced]\n", argv[0]);
