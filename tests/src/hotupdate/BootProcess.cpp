@@ -9,6 +9,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/src/hotupdate/BootScenario.h"
+
 extern char** environ;
 
 namespace zorvan::test {
@@ -63,5 +65,22 @@ void BootProcess::Kill() {
 }
 
 int BootProcess::ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+std::vector<std::string> ZorvanBootArgs(const std::string& cli, uint16_t updatePort,
+                                        const std::filesystem::path& packaged, const std::filesystem::path& data) {
+    return {cli,
+            "boot",
+            "--auto-retry",
+            "--update-host",
+            "127.0.0.1:" + std::to_string(updatePort),
+            "--packaged",
+            packaged.string(),
+            "--data",
+            data.string(),
+            "--app-version",
+            AppVersion,
+            "--timeout",
+            "60"};
+}
 
 }  // namespace zorvan::test

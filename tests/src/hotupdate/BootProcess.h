@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,5 +35,10 @@ private:
     int status = 0;
     bool ended = false;
 };
+
+// `zorvan boot` with the retry dialog confirmed by itself, against the update server on the
+// loopback port, for the app version of the boot scenarios.
+std::vector<std::string> ZorvanBootArgs(const std::string& cli, uint16_t updatePort,
+                                        const std::filesystem::path& packaged, const std::filesystem::path& data);
 
 }  // namespace zorvan::test

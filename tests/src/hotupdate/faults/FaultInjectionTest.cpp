@@ -63,19 +63,7 @@ protected:
     }
 
     std::vector<std::string> Command(const fs::path& data) const {
-        return {ZORVAN_CLI,
-                "boot",
-                "--auto-retry",
-                "--update-host",
-                "127.0.0.1:" + std::to_string(nginx.Port()),
-                "--packaged",
-                (dir / "packaged").string(),
-                "--data",
-                data.string(),
-                "--app-version",
-                AppVersion,
-                "--timeout",
-                "60"};
+        return ZorvanBootArgs(ZORVAN_CLI, nginx.Port(), dir / "packaged", data);
     }
 
     // The preloaded library: fail call number `at` of `call` (0: only count) below data.

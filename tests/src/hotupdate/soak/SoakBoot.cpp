@@ -87,19 +87,7 @@ int Run(int kills, uint64_t seed, bool paced) {
     tools::WriteRelease(Release(version), version, nginx.WwwRoot(), tools::ReleaseLayout{AppVersion});
     const fs::path log = dir / "boots.log";
     auto command = [&](const fs::path& data) {
-        return std::vector<std::string>{ZORVAN_CLI,
-                                        "boot",
-                                        "--auto-retry",
-                                        "--update-host",
-                                        "127.0.0.1:" + std::to_string(nginx.Port()),
-                                        "--packaged",
-                                        (dir / "packaged").string(),
-                                        "--data",
-                                        data.string(),
-                                        "--app-version",
-                                        AppVersion,
-                                        "--timeout",
-                                        "60"};
+        return ZorvanBootArgs(ZORVAN_CLI, nginx.Port(), dir / "packaged", data);
     };
 
     // How long a whole boot takes here: kills fall anywhere inside it.
