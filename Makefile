@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: deps demo test test-debug test-tsan test-release bench fuzz format lint clean
+.PHONY: deps demo test test-debug test-tsan test-release soak bench fuzz format lint clean
 
 deps:
 	@scripts/install-deps.sh
@@ -33,6 +33,15 @@ test-release: deps
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
 	ctest --preset release-tests -j $(CTEST_JOBS)
+
+# Kill at random: SOAK_KILLS boots against nginx, each sent SIGKILL mid-update, the data folder
+# checked after every one; then the soak-labelled tests.
+SOAK_KILLS ?= 1000
+soak: deps
+	cmake --preset release-tests >/dev/null
+	cmake --build --preset release-tests -j $(JOBS)
+	build/release-tests/bin/hotupdate_soak_boot --kills $(SOAK_KILLS) --paced
+	ctest --preset release-tests -L soak -j $(CTEST_JOBS)
 
 bench: deps
 	cmake --preset release >/dev/null

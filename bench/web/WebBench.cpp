@@ -163,6 +163,34 @@ void BM_KeepInMemory256MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_KeepInMemory256MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A download cut at `kept` bytes, continued into its partial file with a range request; the
+// peer in the same run is the same file fetched whole (nothing kept). Both make the whole file.
+void ContinueInto(benchmark::State& state, uint64_t kept) {
+    const std::string url = FileUrl(LargeBytes);
+    zorvan::test::TempDir out;
+    const std::filesystem::path partial = out / "big.bin.part";
+    uint64_t fetched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(partial, std::ios::trunc).close();
+        std::filesystem::resize_file(partial, kept);  // zeros, as the served file
+        state.ResumeTiming();
+        WebRequest r = WebRequest::GetResuming(url, partial);
+        Await(r);
+        if (r.Result() != WebResult::Success || std::filesystem::file_size(partial) != LargeBytes)
+            throw std::runtime_error("resume failed: " + r.Error());
+        fetched = r.DownloadedBytes();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargeBytes));
+    state.counters["fetched_MiB"] = static_cast<double>(fetched) / MiB;
+}
+
+void BM_ResumeSecondHalf256MiB(benchmark::State& state) { ContinueInto(state, LargeBytes / 2); }
+BENCHMARK(BM_ResumeSecondHalf256MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ResumeNothingKept256MiB(benchmark::State& state) { ContinueInto(state, 0); }
+BENCHMARK(BM_ResumeNothingKept256MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The per-frame pump with transfers in flight (stalled by the server): nothing allocated.
 void BM_PollWithTransfersInFlight(benchmark::State& state) {
     zorvan::tools::FaultRule stall;

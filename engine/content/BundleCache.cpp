@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -28,7 +31,11 @@ void CheckName(std::string_view name) {
     if (auto problem = BundleNameProblem(name); !problem.empty()) throw std::invalid_argument(problem);
 }
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+    const int error = errno;
+    std::string text = what + ": " + std::strerror(error);
+    return BundleCache::IsStorageErrno(error) ? std::string(BundleCache::NotWritablePrefix) + text : text;
+}
 
 // root / child as the path join gives it for a plain relative child, without parsing the
 // path: every load asks for several of these.
@@ -47,12 +54,33 @@ bool IsVersionFileName(std::string_view file) {
            file.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// "<hash>.<pid>-<n>.part" left by a process that no longer runs (a crash mid-download).
-bool IsStaleTemp(std::string_view file) {
-    if (!file.ends_with(TempSuffix) || file.size() <= Hash128::TextLength + 1 || file[Hash128::TextLength] != '.') return false;
-    const std::string_view pid = file.substr(Hash128::TextLength + 1, file.find('-', Hash128::TextLength) - Hash128::TextLength - 1);
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9) return false;
-    return kill(static_cast<pid_t>(std::stol(std::string(pid))), 0) != 0 && errno == ESRCH;
+enum class TempKind { None, Partial, Live, Orphan };
+
+// What a file in a bundle's folder is, as far as temporary files go.
+TempKind TempKindOf(std::string_view file) {
+    if (file.size() <= Hash128::TextLength + 1 || !IsVersionFileName(file.substr(0, Hash128::TextLength)) ||
+        file[Hash128::TextLength] != '.' || file.find(TempSuffix) == std::string_view::npos)
+        return TempKind::None;
+    const std::string_view rest = file.substr(Hash128::TextLength + 1);
+    if (rest == TempSuffix.substr(1)) return TempKind::Partial;
+    // "<pid>-<n>.part": kept while that process runs. Any other form is a leftover of an
+    // earlier layout that nothing writes any more.
+    const std::string_view pid = rest.substr(0, rest.find('-'));
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string_view::npos ||
+        pid.size() == rest.size())
+        return TempKind::Orphan;
+    const bool alive = kill(static_cast<pid_t>(std::stol(std::string(pid))), 0) == 0 || errno == EPERM;
+    return alive ? TempKind::Live : TempKind::Orphan;
+}
+
+// A partial download nobody is writing (its writer holds a lock on it) is removed.
+bool RemoveUnlocked(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool ok = true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) ok = unlink(path.c_str()) == 0 || errno == ENOENT;
+    close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -61,11 +89,43 @@ BundleCache::BundleCache(std::string root) : root(std::move(root)) {}
 
 BundleCache BundleCache::Default() { return BundleCache(Join(Application::DataPath(), "BundleCache")); }
 
-bool BundleCache::Ready() const {
+bool BundleCache::IsStorageErrno(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EACCES || error == EPERM || error == EROFS;
+}
+
+bool BundleCache::Ready() const { return ReadyProblem().empty(); }
+
+std::string BundleCache::ReadyProblem() const {
     std::error_code ec;
-    if (fs::is_directory(root, ec)) return true;
-    fs::create_directories(root, ec);
-    return fs::is_directory(root, ec);
+    if (!fs::is_directory(root, ec)) {
+        fs::create_directories(root, ec);
+        std::error_code again;
+        if (!fs::is_directory(root, again))
+            return "cannot create the folder " + root + ": " + (ec ? ec.message() : std::string("a file is in the way"));
+    }
+    SweepOrphans();
+    return {};
+}
+
+// Once per root and process: what killed processes left behind goes before anything is
+// written, so their files never pile up.
+void BundleCache::SweepOrphans() const {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(root).second) return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator dir(root, ec), end; !ec && dir != end; dir.increment(ec)) {
+        std::error_code inner;
+        if (!BundleNameProblem(dir->path().filename().string()).empty() || !dir->is_directory(inner)) continue;
+        for (fs::directory_iterator file(dir->path(), inner); !inner && file != end; file.increment(inner))
+            if (TempKindOf(file->path().filename().string()) == TempKind::Orphan) {
+                std::error_code rm;
+                fs::remove(file->path(), rm);
+            }
+    }
 }
 
 std::string BundleCache::BundleNameFromUrl(std::string_view url) {
@@ -95,13 +155,26 @@ bool BundleCache::IsVersionCached(std::string_view url, const Hash128& hash) con
     return IsCached(BundleNameFromUrl(url), hash);
 }
 
+std::string BundleCache::MakeFolderOf(std::string_view name) const {
+    std::string folder = FolderOf(name);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        std::string why = "cannot create cache folder for \"" + std::string(name) + "\": " + ec.message();
+        if (ec.category() == std::generic_category() && IsStorageErrno(ec.value())) why = std::string(NotWritablePrefix) + why;
+        throw std::runtime_error(why);
+    }
+    return folder;
+}
+
 std::string BundleCache::NewTempPath(std::string_view name, const Hash128& hash) const {
     static std::atomic<uint64_t> counter{0};
-    const std::string finalPath = PathOf(name, hash);
-    std::error_code ec;
-    fs::create_directories(fs::path(finalPath).parent_path(), ec);
-    if (ec) throw std::runtime_error("cannot create cache folder for \"" + std::string(name) + "\": " + ec.message());
-    return finalPath + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + std::string(TempSuffix);
+    return Join(MakeFolderOf(name), hash.ToString()) + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) +
+           std::string(TempSuffix);
+}
+
+std::string BundleCache::PartialPathOf(std::string_view name, const Hash128& hash) const {
+    return Join(MakeFolderOf(name), hash.ToString()) + std::string(TempSuffix);
 }
 
 // No fdatasync before the rename, on purpose. A crash can leave a renamed entry whose bytes
@@ -159,7 +232,13 @@ bool BundleCache::ClearOtherCachedVersions(std::string_view name, const Hash128&
             break;
         }
         const std::string_view file = entry->d_name;
-        if (file == keep || (!IsVersionFileName(file) && !IsStaleTemp(file))) continue;
+        if (file == keep) continue;
+        const TempKind temp = TempKindOf(file);
+        if (temp == TempKind::Partial) {
+            ok = RemoveUnlocked(Join(folder, file)) && ok;
+            continue;
+        }
+        if (!IsVersionFileName(file) && temp != TempKind::Orphan) continue;
         ok = std::remove(Join(folder, file).c_str()) == 0 && ok;
     }
     closedir(dir);

@@ -148,17 +148,17 @@ void BundleRequest::Send() {
 
 void BundleRequest::StartDownload() {
     if (kind == Kind::Cached) {
-        if (!cache.Ready()) {
-            Finish(WebResult::DataError, "bundle cache is not ready: " + cache.Root(), nullptr);
+        if (std::string problem = cache.ReadyProblem(); !problem.empty()) {
+            Finish(WebResult::DataError, std::string(BundleCache::NotWritablePrefix) + problem, nullptr);
             return;
         }
         try {
-            tempPath = cache.NewTempPath(name, hash);
+            tempPath = cache.PartialPathOf(name, hash);
         } catch (const std::exception& e) {
             Finish(WebResult::DataError, e.what(), nullptr);
             return;
         }
-        web = WebRequest::GetToFile(address, tempPath);
+        web = WebRequest::GetResuming(address, tempPath);
     } else {
         web = WebRequest::Get(address);
     }
@@ -166,8 +166,11 @@ void BundleRequest::StartDownload() {
     web.SetCompleted([this](const std::string& failure, WebRequest& request) {
         responseCode = request.ResponseCode();
         downloadedBytes = request.DownloadedBytes();
+        resumedBytes = request.ResumedFrom();
         if (!failure.empty()) {
-            Finish(request.Result(), failure, nullptr);
+            // What arrived stays in the partial file for the next try.
+            const bool storage = BundleCache::IsStorageErrno(request.FileErrorCode());
+            Finish(request.Result(), storage ? std::string(BundleCache::NotWritablePrefix) + failure : failure, nullptr);
             return;
         }
         auto state = shared;
@@ -180,7 +183,7 @@ void BundleRequest::StartDownload() {
         detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath,
                                      clear = clearOthers] {
             try {
-                // Verified from the temporary file in one pass for both hashes; the open file
+                // Verified from the partial file in one pass for both hashes; the open file
                 // survives the rename. The bytes must be the release's: code is loaded from these
                 // bundles.
                 auto source = BundleSource::OpenFile(temp);
@@ -189,14 +192,13 @@ void BundleRequest::StartDownload() {
                 if (digest.ContentHash != hash)
                     throw BundleError("downloaded bundle " + name + " has content hash " + digest.ContentHash.ToString() +
                                       ", expected " + hash.ToString());
-                if (state->cancelled) {
-                    unlink(temp.c_str());
-                    return;
-                }
+                // Complete and sound: a later request only has to verify and adopt it.
+                if (state->cancelled) return;
                 cache.Adopt(temp, name, hash);
                 if (clear) cache.ClearOtherCachedVersions(name, hash);
                 state->Post(WebResult::Success, "", std::move(bundle));
             } catch (const std::exception& e) {
+                // Bytes that are not the release's are no start for the next try either.
                 unlink(temp.c_str());
                 state->Post(WebResult::DataError, e.what(), nullptr);
             }
@@ -237,6 +239,7 @@ void BundleRequest::Abort() {
     if (web.IsSent()) {
         responseCode = web.ResponseCode();
         downloadedBytes = web.DownloadedBytes();
+        resumedBytes = web.ResumedFrom();
     }
     web.Dispose();
     Finish(WebResult::ConnectionError, "Request aborted", nullptr);
@@ -256,6 +259,8 @@ uint64_t BundleRequest::DownloadedBytes() const {
 std::optional<uint64_t> BundleRequest::ExpectedBytes() const {
     return web.IsSent() && !web.IsDone() ? web.ExpectedBytes() : std::nullopt;
 }
+
+uint64_t BundleRequest::ResumedBytes() const { return web.IsSent() && !web.IsDone() ? web.ResumedFrom() : resumedBytes; }
 
 float BundleRequest::Progress() const {
     if (done) return result == WebResult::Success ? 1.0f : 0.0f;

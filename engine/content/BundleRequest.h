@@ -12,9 +12,12 @@
 //
 // A cached request takes the version from the cache when it is stored and verifies (the
 // worker opens it: a missing version comes back to start its download at the next poll); a
-// bad entry is removed and the bundle downloaded again. A download goes to a temporary file in
-// the cache, is verified (and checked against crc unless it is 0), and only then renamed into
-// place: nothing partial or unverified is ever stored. Main thread only.
+// bad entry is removed and the bundle downloaded again. A download goes to the version's
+// partial file in the cache, is verified (and checked against crc unless it is 0), and only
+// then renamed into place: nothing partial or unverified is ever stored. A download that fails
+// (or a process killed during one) leaves the partial file, and the next request for that
+// version continues it with a range request; bytes that fail the checks are dropped. Failures
+// to write the cache itself start with BundleCache::NotWritablePrefix. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,9 +62,13 @@ public:
     // Empty unless the request failed.
     const std::string& Error() const { return error; }
     long ResponseCode() const;
+    // Bytes this request fetched over the network.
     uint64_t DownloadedBytes() const;
     // The transfer's announced length while it runs; empty before it is known or for a file.
     std::optional<uint64_t> ExpectedBytes() const;
+    // Bytes of the version an earlier, interrupted download had already stored, which this one
+    // continued.
+    uint64_t ResumedBytes() const;
     // 0..1 over the whole request.
     float Progress() const;
     // True when the bundle came from the cache without a download.
@@ -100,6 +107,7 @@ private:
     std::string tempPath;
     long responseCode = 0;
     uint64_t downloadedBytes = 0;
+    uint64_t resumedBytes = 0;
 };
 
 }  // namespace zorvan::engine

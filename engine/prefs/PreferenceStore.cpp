@@ -71,7 +71,20 @@ void PreferenceStore::DeleteAll() {
     clearAll = true;
 }
 
+std::string PreferenceStore::OpenProblem() const {
+    std::lock_guard lock(dataMutex);
+    return openProblem;
+}
+
 bool PreferenceStore::Connect() {
+    const bool connected = ConnectFile();
+    std::lock_guard lock(dataMutex);
+    if (connected) openProblem.clear();
+    else openProblem = file.LastError().empty() ? std::string("cannot be opened") : file.LastError();
+    return connected;
+}
+
+bool PreferenceStore::ConnectFile() {
     std::vector<detail::StoredRow> rows;
     Status status = file.Open(rows);
     if (status == Status::Corrupt) {

@@ -50,6 +50,9 @@ public:
     bool Save();
 
     const std::filesystem::path& FilePath() const { return path; }
+    // Empty while the file is open; otherwise why it could not be opened (the store then
+    // keeps its values in memory only), for a caller that cannot go on without it.
+    std::string OpenProblem() const;
 
 protected:
     PreferenceStore(std::filesystem::path file, PrefsOptions options, std::unique_ptr<const detail::ValueCodec> codec);
@@ -58,8 +61,10 @@ private:
     template <typename T>
     T Get(std::string_view key, T defaultValue) const;
     void Set(std::string_view key, detail::PrefValue value);
-    // Opens the file and takes in the values not changed in memory since; logs failures.
+    // Opens the file and takes in the values not changed in memory since; logs failures and
+    // keeps the reason for OpenProblem.
     bool Connect();
+    bool ConnectFile();
     bool SaveLocked();
     detail::StoreBatch TakeBatch();
     void Restore(const detail::StoreBatch& batch);
@@ -71,6 +76,7 @@ private:
     std::map<std::string, detail::PrefValue, std::less<>> values;
     std::set<std::string, std::less<>> dirty;  // keys changed (or deleted) since the last save
     bool clearAll = false;                     // DeleteAll since the last save
+    std::string openProblem;                   // why the last opening failed
 
     std::mutex fileMutex;  // one save at a time; never taken under dataMutex
     detail::SqliteStore file;

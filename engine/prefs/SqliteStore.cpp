@@ -1,5 +1,6 @@
 #include "engine/prefs/SqliteStore.h"
 
+#include <cstring>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -54,6 +55,8 @@ void SqliteStore::Close() {
 
 SqliteStore::Status SqliteStore::Fail(int code, std::string_view during) {
     lastError = std::string(during) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    // SQLite's own words ("unable to open database file") do not say why; the system's do.
+    if (const int system = db ? sqlite3_system_errno(db) : 0; system != 0) lastError += std::string(" (") + std::strerror(system) + ")";
     return Classify(code);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/web/detail/CurlTransfer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,60 @@ std::string_view Trim(std::string_view s) {
 
 std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+// A failed operation on the target file: the text, and errno for callers that must tell a
+// full disk from a bad download.
+bool FileFailure(Transfer& t, const std::string& what, const std::string& path) {
+    t.io.fileErrno = errno;
+    t.io.dataError = ErrnoText(what, path);
+    return false;
+}
+
+// "bytes S-E/T" or "bytes */T": S (or -1 for the second form) and T (or -1 when unknown).
+std::pair<int64_t, int64_t> ContentRange(const Transfer& t) {
+    const auto value = FindHeader(t.outcome.headers, "Content-Range");
+    if (!value || !value->starts_with("bytes ")) return {-1, -1};
+    const std::string_view range = std::string_view(*value).substr(6);
+    const size_t slash = range.find('/');
+    auto number = [](std::string_view digits) -> int64_t {
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return -1;
+        return std::stoll(std::string(digits));
+    };
+    if (slash == std::string_view::npos) return {-1, -1};
+    const size_t dash = range.find('-');
+    const int64_t start = dash < slash ? number(range.substr(0, dash)) : -1;
+    return {start, number(range.substr(slash + 1))};
+}
+
+// Empties the partial file so the next request starts from byte 0.
+bool StartOver(Transfer& t) {
+    if (::ftruncate(t.io.fd, 0) != 0 || ::lseek(t.io.fd, 0, SEEK_SET) != 0)
+        return FileFailure(t, "Cannot truncate", t.targetPath);
+    t.resumedFrom.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+// The first body bytes of a resumed transfer: a 206 must continue where the file ends, a
+// 200 replaces what the file holds, an error page is no part of it.
+bool StartResumedBody(Transfer& t) {
+    long status = 0;
+    curl_easy_getinfo(t.io.easy, CURLINFO_RESPONSE_CODE, &status);
+    const int64_t have = static_cast<int64_t>(t.resumedFrom.load(std::memory_order_relaxed));
+    if (status == 206) {
+        const int64_t start = ContentRange(t).first;
+        if (start == have) return true;
+        t.io.dataError = "Server sent a range from byte " + std::to_string(start) + ", asked for byte " +
+                         std::to_string(have) + " of " + t.targetPath;
+        StartOver(t);
+        return false;
+    }
+    if (status >= 300) {
+        t.io.discardBody = true;
+        return true;
+    }
+    return have == 0 || StartOver(t);
 }
 
 // The announced body length, known once the final response's headers are in.
@@ -109,11 +164,17 @@ size_t WriteFile(char* data, size_t size, size_t count, void* userdata) {
     const size_t len = size * count;
     const uint64_t before = t.received.load(std::memory_order_relaxed);
     if (before == 0) NoteLength(t);
+    if (t.resume && !t.io.bodyStarted) {
+        t.io.bodyStarted = true;
+        if (!StartResumedBody(t)) return 0;
+    }
+    if (t.io.discardBody) return len;
     for (size_t done = 0; done < len;) {
         ssize_t n = ::write(t.io.fd, data + done, len - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            t.io.dataError = ErrnoText("Cannot write", t.io.tempPath);
+            if (n == 0) errno = ENOSPC;
+            FileFailure(t, "Cannot write", t.resume ? t.targetPath : t.io.tempPath);
             return 0;
         }
         done += static_cast<size_t>(n);
@@ -137,11 +198,29 @@ bool OpenTemporary(Transfer& t) {
     t.io.tempPath = t.targetPath + ".part-XXXXXX";
     t.io.fd = mkostemp(t.io.tempPath.data(), O_CLOEXEC);
     if (t.io.fd < 0) {
-        t.io.dataError = ErrnoText("Cannot create", t.io.tempPath);
+        FileFailure(t, "Cannot create", t.io.tempPath);
         t.io.tempPath.clear();
         return false;
     }
     fchmod(t.io.fd, 0644);
+    return true;
+}
+
+// The partial file of a resumed transfer, locked and positioned at its end. Local files are
+// read whole: there is nothing to save by resuming them.
+bool OpenPartial(Transfer& t) {
+    t.io.fd = ::open(t.targetPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (t.io.fd < 0) return FileFailure(t, "Cannot open", t.targetPath);
+    if (::flock(t.io.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return FileFailure(t, "Cannot lock", t.targetPath);
+        t.io.dataError = "Partial file " + t.targetPath + " is being written by another download";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(t.io.fd, &st) != 0 || ::lseek(t.io.fd, 0, SEEK_END) < 0) return FileFailure(t, "Cannot read", t.targetPath);
+    t.resumedFrom.store(static_cast<uint64_t>(st.st_size), std::memory_order_relaxed);
+    if (t.scheme != Transfer::Scheme::Http) return StartOver(t);
+    if (st.st_size > 0) t.io.range = std::to_string(st.st_size) + "-";
     return true;
 }
 
@@ -262,7 +341,7 @@ bool BeginTransfer(Transfer& t) {
         return false;
     }
     t.io.easy = easy;
-    if (!t.targetPath.empty() && !t.head && !OpenTemporary(t)) {
+    if (!t.targetPath.empty() && !t.head && !(t.resume ? OpenPartial(t) : OpenTemporary(t))) {
         t.outcome.result = WebResult::DataError;
         t.outcome.error = t.io.dataError;
         ReleaseHandle(t);
@@ -292,6 +371,7 @@ bool BeginTransfer(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, t.targetPath.empty() ? &WriteMemory : &WriteFile);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     if (t.head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (!t.io.range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, t.io.range.c_str());
     if (t.post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
@@ -313,10 +393,29 @@ void EndTransfer(Transfer& t, CURLcode code) {
     curl_easy_getinfo(t.io.easy, CURLINFO_RESPONSE_CODE, &status);
     o.status = status;
     t.status.store(status, std::memory_order_relaxed);
+    const bool http = t.scheme == Transfer::Scheme::Http;
+    if (code == CURLE_OK && t.resume && t.received.load(std::memory_order_relaxed) == 0 && t.io.fd >= 0) {
+        // Nothing written by a resumed request. A 416, or an empty 206 (a server that echoes a
+        // range it cannot satisfy), means the partial file is complete when its length is the
+        // server's, and is no start otherwise. An empty 200 replaces the file with nothing.
+        const int64_t have = static_cast<int64_t>(t.resumedFrom.load(std::memory_order_relaxed));
+        const bool complete = have > 0 && ContentRange(t).second == have;
+        if ((status == 416 || status == 206) && complete) {
+            status = 200;
+        } else if (status == 416) {
+            if (StartOver(t)) t.io.reason += "; the partial file starts over";
+        } else if (status == 206) {
+            t.io.dataError = "Server sent an empty range for " + t.targetPath;
+            code = CURLE_WRITE_ERROR;
+            StartOver(t);
+        } else if (status < 300) {
+            StartOver(t);
+        }
+    }
     if (t.io.timedOut) {
         o.result = WebResult::ConnectionError;
         o.error = "Request timeout: no data for " + std::to_string(t.timeoutSeconds) + " s" + Bytes(t);
-    } else if (code == CURLE_OK && t.scheme == Transfer::Scheme::Http && status >= 400) {
+    } else if (code == CURLE_OK && http && status >= 400) {
         o.result = WebResult::ProtocolError;
         o.error = StatusText(status, t.io.reason);
     } else if (code == CURLE_OK && t.scheme == Transfer::Scheme::Http && status >= 300 && status != 304) {
@@ -328,15 +427,21 @@ void EndTransfer(Transfer& t, CURLcode code) {
     } else if (!t.io.dataError.empty()) {
         o.result = WebResult::DataError;
         o.error = t.io.dataError;
+        o.fileErrorCode = t.io.fileErrno;
     } else {
         o.result = WebResult::ConnectionError;
         o.error = Describe(t, code);
     }
     const int fd = t.io.fd;
     t.io.fd = -1;
+    // A failure that left nothing to continue leaves no file either (the lock is still ours).
+    struct stat st {};
+    if (t.resume && fd >= 0 && o.result != WebResult::Success && ::fstat(fd, &st) == 0 && st.st_size == 0)
+        ::unlink(t.targetPath.c_str());
     if (fd >= 0 && ::close(fd) != 0 && o.result == WebResult::Success) {
         o.result = WebResult::DataError;
-        o.error = ErrnoText("Cannot write", t.io.tempPath);
+        o.fileErrorCode = errno;
+        o.error = ErrnoText("Cannot write", t.resume ? t.targetPath : t.io.tempPath);
     }
     // A complete file waits beside its target until the main thread takes the outcome, so an
     // abort that comes first still leaves the target untouched.

@@ -36,6 +36,7 @@ void Transfer::PublishProgress() {
     const int64_t length = expected.load(std::memory_order_relaxed);
     if (length >= 0) owner->expectedBytes = static_cast<uint64_t>(length);
     owner->responseCode = status.load(std::memory_order_relaxed);
+    owner->resumedFrom = resumedFrom.load(std::memory_order_relaxed);
 }
 
 void Transfer::PublishOutcome() {
@@ -46,6 +47,7 @@ void Transfer::PublishOutcome() {
     r.result = outcome.result;
     r.error = std::move(outcome.error);
     r.responseCode = outcome.status;
+    r.fileErrorCode = outcome.fileErrorCode;
     r.headers = std::move(outcome.headers);
     r.body = std::move(outcome.body);
 }
@@ -80,6 +82,12 @@ WebRequest WebRequest::GetToFile(std::string url, std::filesystem::path path) {
     return r;
 }
 
+WebRequest WebRequest::GetResuming(std::string url, std::filesystem::path partialFile) {
+    WebRequest r = GetToFile(std::move(url), std::move(partialFile));
+    r.resume = true;
+    return r;
+}
+
 WebRequest WebRequest::Head(std::string url) { return WebRequest(Method::Head, std::move(url)); }
 
 WebRequest WebRequest::Post(std::string url, const WebForm& form) {
@@ -98,6 +106,7 @@ WebRequest& WebRequest::operator=(WebRequest&& o) noexcept {
     method = o.method;
     url = std::move(o.url);
     filePath = std::move(o.filePath);
+    resume = o.resume;
     postBody = std::move(o.postBody);
     requestHeaders = std::move(o.requestHeaders);
     timeout = o.timeout;
@@ -110,6 +119,8 @@ WebRequest& WebRequest::operator=(WebRequest&& o) noexcept {
     error = std::move(o.error);
     responseCode = o.responseCode;
     downloadedBytes = o.downloadedBytes;
+    resumedFrom = o.resumedFrom;
+    fileErrorCode = o.fileErrorCode;
     expectedBytes = o.expectedBytes;
     headers = std::move(o.headers);
     body = std::move(o.body);
@@ -165,6 +176,7 @@ void WebRequest::Send() {
     t->head = method == Method::Head;
     t->post = method == Method::Post;
     t->targetPath = filePath.string();
+    t->resume = resume;
     t->postBody = postBody;
     t->requestHeaders = requestHeaders;
     t->timeoutSeconds = timeout;

@@ -43,6 +43,13 @@ public:
     // Streams the body into a temporary file beside path, renamed to path on success only;
     // memory holds only a fixed buffer.
     static WebRequest GetToFile(std::string url, std::filesystem::path path);
+    // Streams the body into partialFile itself, continuing what it already holds with a range
+    // request ("Range: bytes=N-"); a server that answers 200 instead of 206 makes it start over
+    // from byte 0, one that cannot satisfy the range (416) leaves it empty for the next try.
+    // The file is kept when the transfer fails or is aborted, so a later request continues
+    // it; once succeeded it holds the whole body. One request at a time writes a file (a lock
+    // on it): a second one fails with DataError.
+    static WebRequest GetResuming(std::string url, std::filesystem::path partialFile);
     static WebRequest Head(std::string url);
     static WebRequest Post(std::string url, const WebForm& form);
 
@@ -81,7 +88,14 @@ public:
     const std::string& Error() const { return error; }
     // The final HTTP status; 0 before the headers arrive and for local files.
     long ResponseCode() const { return responseCode; }
+    // Body bytes this request received (a resumed one counts only what it fetched).
     uint64_t DownloadedBytes() const { return downloadedBytes; }
+    // Bytes the partial file of GetResuming held before this request's body (0 when the
+    // server started over).
+    uint64_t ResumedFrom() const { return resumedFrom; }
+    // errno of the failed local file operation (creating, locking, writing the target) when
+    // that is why the request failed; 0 otherwise.
+    int FileErrorCode() const { return fileErrorCode; }
     // The body size the server announced, if it did.
     std::optional<uint64_t> ExpectedBytes() const { return expectedBytes; }
     // 0..1: received over announced bytes; 0 while the length is unknown, 1 once succeeded.
@@ -104,6 +118,7 @@ private:
     Method method = Method::Get;
     std::string url;
     std::filesystem::path filePath;
+    bool resume = false;
     std::string postBody;
     std::string requestHeaders;  // "Name: value\n" lines
     int timeout = 0;
@@ -117,6 +132,8 @@ private:
     std::string error;
     long responseCode = 0;
     uint64_t downloadedBytes = 0;
+    uint64_t resumedFrom = 0;
+    int fileErrorCode = 0;
     std::optional<uint64_t> expectedBytes;
     HeaderMap headers;
     std::string body;

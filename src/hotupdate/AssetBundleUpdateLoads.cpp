@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/content/BundleCache.h"
 #include "engine/core/Log.h"
 #include "src/hotupdate/AssetBundleLoader.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
@@ -27,6 +28,15 @@ struct InFlightGuard {
         if (current && *current == load) loads.Remove(name);
     }
 };
+
+// A bundle that cannot be written to the cache (no permission, a read-only or full disk) fails
+// the same way on every try: the run stops with the reason instead of asking to retry.
+bool StopsOnStorage(AssetBundleUpdate& update, const std::string& name, const std::string& error,
+                    const AssetBundleUpdate::ExceptionCallback& onException) {
+    if (!engine::BundleCache::IsNotWritable(error)) return false;
+    update.SetFatal("资源包 " + name + " 无法写入本地缓存，更新停止：" + error, onException);
+    return true;
+}
 
 }  // namespace
 
@@ -64,6 +74,7 @@ Task AssetBundleUpdate::Download(UpdateItemPtr remoteUpdateItem, BundleCallback 
         AssetBundleLoader::BundleCallback onLoaded = [&](const std::string& error, BundlePtr bundle) {
             if (!error.empty() || !bundle) {
                 if (bundle) bundle->Unload(true);
+                if (StopsOnStorage(*this, name, error, onException)) return;
                 ReportError(error.empty() ? "远端资源 " + name + " 加载失败。" : "资源 " + name + " 下载失败：" + error,
                             onException);
                 return;
@@ -135,7 +146,8 @@ Task AssetBundleUpdate::LoadAssetBundleOwner(std::string path, std::string packa
         if (remote) {
             SetStatus("加载缓存资源", name);
             co_await AssetBundleLoader::LoadAssetBundle(path, name, updateItem->GetHash(), updateItem->CRC, take);
-            if (failed())
+            if (failed() && StopsOnStorage(*this, name, loadError, onException)) co_return;
+            if (!bundle)
                 firstError = loadError.empty() ? "资源包 " + name + " 加载失败。" : "资源包 " + name + " 加载失败：" + loadError;
         } else {
             SetStatus("加载本地资源", name);
@@ -153,7 +165,8 @@ Task AssetBundleUpdate::LoadAssetBundleOwner(std::string path, std::string packa
                 co_await AssetBundleLoader::LoadAssetBundle(RemoteAssetBundle, name, updateItem->GetHash(), updateItem->CRC,
                                                             take);
                 // Only the packaged error is shown; the fallback's own reason goes to the log.
-                if (failed())
+                if (failed() && StopsOnStorage(*this, name, loadError, onException)) co_return;
+                if (!bundle)
                     Log::Error(loadError.empty() ? "资源包 " + name + " 远端补包失败。"
                                                  : "资源包 " + name + " 远端补包失败：" + loadError);
                 ResetTransferState();

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/content/AssetBundleManifest.h"
+#include "engine/content/BundleCache.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -27,10 +29,12 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/web/WebTls.h"
+#include "src/hotupdate/AssetBundleUpdate.h"
 #include "src/hotupdate/BootProgress.h"
 #include "src/hotupdate/BootScenes.h"
 #include "src/hotupdate/HotUpdate.h"
 #include "src/hotupdate/config/Const.h"
+#include "tools/boot/RetryBackoff.h"
 
 namespace zorvan::tools {
 
@@ -41,6 +45,7 @@ namespace {
 
 constexpr double FrameSeconds = 1.0 / 60;
 constexpr const char* DiagnosticPrefix = "[热更新诊断]";
+constexpr std::string_view DroppedCachePrefix = "cached bundle ";
 
 // The value of " key=value" in a trace line, up to the next blank.
 std::string FieldOf(const std::string& line, const std::string& key) {
@@ -85,16 +90,22 @@ private:
         if (out) out << "[" << engine::LogLevelName(level) << "] " << line << std::endl;
         if (verbose) std::cerr << "[" << engine::LogLevelName(level) << "] " << line << "\n";
         std::lock_guard lock(mutex);
+        // The bundle request's own word that a cached copy failed its checks and was dropped.
+        if (line.starts_with(DroppedCachePrefix)) {
+            const size_t from = DroppedCachePrefix.size();
+            repaired.insert(line.substr(from, line.find(' ', from) - from));
+        }
         if (line.starts_with("[热更新诊断] 包完成 ")) {
             const std::string name = FieldOf(line, "name"), mode = FieldOf(line, "mode");
+            const std::string bytesText = FieldOf(line, "bytes");
+            const uint64_t bytes = bytesText.empty() ? 0 : std::stoull(bytesText);
             if (mode == "local-file") {
                 report.routes[name] = "packaged folder";
-            } else if (mode == "hash" && FieldOf(line, "cacheBefore") == "True") {
+            } else if (mode == "hash" && FieldOf(line, "cacheBefore") == "True" && bytes == 0) {
                 report.routes[name] = "bundle cache";
             } else {
-                report.routes[name] = "update server";
-                const std::string bytes = FieldOf(line, "bytes");
-                if (!bytes.empty()) report.bytesFetched += std::stoull(bytes);
+                report.routes[name] = repaired.contains(name) ? "update server (damaged cached copy removed)" : "update server";
+                report.bytesFetched += bytes;
             }
         }
         if (line.find("] 启动完成 source=") != std::string::npos) report.finish = line.substr(line.find("启动完成"));
@@ -125,6 +136,7 @@ private:
     BootReport report;
     std::string lastError;
     std::string fatal;
+    std::set<std::string> repaired;
     bool collectGame = false;
     GameEnd gameEnd = GameEnd::None;
 };
@@ -218,23 +230,42 @@ BootProgressView ScreenOf(HotUpdate& driver) {
     return view;
 }
 
-std::string DialogMessage(engine::Node& dialog) {
-    if (engine::Node* message = dialog.Find("txtMessage"))
+std::string DialogMessage(engine::Node* dialog) {
+    if (engine::Node* message = dialog ? dialog->Find("txtMessage") : nullptr)
         if (auto* text = message->GetComponent<engine::Text>()) return text->GetText();
     return "更新失败";
+}
+
+// Nothing a boot does is kept without its data folder: one that cannot be written stops it at
+// once with the reason, instead of a run that retries until its time-out.
+void OpenDataFolder(const fs::path& data) {
+    const auto refuse = [&data](const std::string& why) {
+        throw std::runtime_error("data folder " + data.string() + " cannot be written: " + why);
+    };
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) refuse(ec.message());
+    engine::Prefs& prefs = engine::Prefs::OpenDefault(data / "prefs.db");
+    if (std::string why = prefs.OpenProblem(); !why.empty()) {
+        engine::Prefs::CloseDefault();
+        refuse("preferences " + (data / "prefs.db").string() + ": " + why);
+    }
+    if (std::string why = engine::BundleCache::Default().ReadyProblem(); !why.empty()) {
+        engine::Prefs::CloseDefault();
+        refuse("bundle cache: " + why);
+    }
 }
 
 }  // namespace
 
 BootReport RunBoot(const BootOptions& options, std::ostream& out) {
-    fs::create_directories(options.data);
     if (!fs::is_directory(options.packaged))
         throw std::runtime_error("packaged-content folder " + options.packaged.string() + " does not exist");
-    LogWatch watch(options.data / "boot.log", options);
     engine::Application::SetPackagedContentPath(fs::absolute(options.packaged).string());
     engine::Application::SetDataPath(fs::absolute(options.data).string());
+    OpenDataFolder(options.data);
+    LogWatch watch(options.data / "boot.log", options);
     if (!options.appVersion.empty()) engine::Application::SetVersion(options.appVersion);
-    engine::Prefs::OpenDefault(options.data / "prefs.db");
     Const::updateHost = options.updateHost;
     Const::updateCaFile = options.caFile;
     Const::updatePinnedPublicKey = options.pinnedPublicKey;
@@ -264,6 +295,9 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
         auto next = start;
         bool dialogShown = false;
         auto dialogSince = start;
+        RetryBackoff backoff;
+        std::chrono::duration<double> confirmAfter{0};
+        int doneAtLastDialog = 0;
         int errorsSeen = 0;
         bool gameRunning = false;
         auto gameSince = start;
@@ -285,21 +319,29 @@ BootReport RunBoot(const BootOptions& options, std::ostream& out) {
                 if (options.onError) options.onError(lastError);
 
             engine::Node* dialog = driver ? driver->retryDialog.Get() : nullptr;
+            // The dialog's own text is the scene's; what really went wrong is printed under it.
+            if (!fatal.empty()) {
+                line.Break();
+                out << "! " << DialogMessage(dialog) << "\n  cause: " << fatal << "\n  no retry can help; stopping\n";
+                result.exitCode = 1;
+                result.finish = "启动停止：" + fatal;
+                break;
+            }
             if (dialog && dialog->ActiveSelf()) {
                 if (!dialogShown) {
                     line.Break();
-                    out << "! " << DialogMessage(*dialog) << "\n  " << lastError << "\n"
-                        << (interactive ? "  按回车键重试…" : "  一秒后自动重试…") << std::endl;
+                    const int done = AssetBundleUpdate::currentItemCompleted;
+                    confirmAfter = std::chrono::duration<double>(backoff.Next(done != doneAtLastDialog));
+                    doneAtLastDialog = done;
+                    out << "! " << DialogMessage(dialog) << "\n  cause: " << lastError << "\n"
+                        << (interactive ? std::string("  按回车键重试…")
+                                        : fmt::format("  retrying by itself in {0} s…", confirmAfter.count()))
+                        << std::endl;
                     dialogShown = true;
                     dialogSince = now;
                 }
-                const bool confirm = interactive ? EnterPressed() : now - dialogSince >= std::chrono::seconds(1);
+                const bool confirm = interactive ? EnterPressed() : now - dialogSince >= confirmAfter;
                 if (confirm) {
-                    if (!fatal.empty()) {
-                        result.exitCode = 1;
-                        result.finish = "启动停止：" + fatal;
-                        break;
-                    }
                     if (engine::Node* ok = dialog->Find("btnOk"))
                         if (auto* button = ok->GetComponent<engine::Button>()) button->Press();
                     dialogShown = false;

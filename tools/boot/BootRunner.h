@@ -1,7 +1,9 @@
 #pragma once
 // Runs the boot in real time with a terminal front end: a progress bar that mirrors the boot
-// screen (its fill, and the status line's text verbatim), the retry dialog confirmed by Enter
-// (or by itself after a second), and a final report of where every bundle came from.
+// screen (its fill, and the status line's text verbatim), the retry dialog with the cause of
+// the error beside it, confirmed by Enter (or by itself after 1, 2, 4 … 30 s, see
+// RetryBackoff), and a final report of where every bundle came from. A fatal error ends the
+// run at once.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,7 +21,7 @@ struct BootOptions {
     std::string appVersion;           // empty: the version the build was packaged with
     std::string caFile;               // https: PEM authorities to trust (empty: the system's)
     std::string pinnedPublicKey;      // https: "sha256//<base64>" or a public-key file (empty: none)
-    bool autoRetry = false;           // confirm the retry dialog after a second
+    bool autoRetry = false;           // confirm the retry dialog by itself (RetryBackoff)
     bool verbose = false;             // mirror the log to stderr
     double timeoutSeconds = 600;      // for the boot, until the game's root object is up
     // With gameDoneLine set, the run goes on after the game has started until the game logs
@@ -37,7 +39,9 @@ struct BootOptions {
 struct BootReport {
     int exitCode = 0;               // 0 the game runs, 1 the boot or the game failed, 2 time-out
     std::string finish;             // the orchestrator's finishing trace, or why it did not finish
-    std::map<std::string, std::string> routes;  // bundle -> "packaged folder", "bundle cache", "update server"
+    // bundle -> "packaged folder", "bundle cache", "update server" (or "update server (damaged
+    // cached copy removed)" when a cached copy failed its checks)
+    std::map<std::string, std::string> routes;
     uint64_t bytesFetched = 0;      // bundle bytes that came over the network
     int errors = 0;                 // errors the retry dialog showed
     std::vector<std::string> gameLines;  // what the game logic logged after scene 1 loaded
@@ -45,7 +49,8 @@ struct BootReport {
 };
 
 // Blocks until the game runs, the boot stops on a fatal error, the user cancels or the time
-// runs out. Throws std::runtime_error when the folders cannot be used.
+// runs out. Throws std::runtime_error when the folders cannot be used: a packaged folder that
+// is missing, a data folder that cannot be written (with the reason).
 BootReport RunBoot(const BootOptions& options, std::ostream& out);
 void PrintReport(const BootReport& report, std::ostream& out);
 

@@ -24,7 +24,7 @@ void AddBootCommand(CLI::App& app) {
         ->check(CLI::ExistingFile);
     boot->add_option("--pin", options->pinnedPublicKey,
                      "https: the server's public key must match: sha256//<base64> or a public-key file");
-    boot->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
+    boot->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself, after 1, 2, 4 … 30 s");
     boot->add_flag("--verbose", options->verbose, "Mirror the log to stderr");
     boot->add_option("--timeout", options->timeoutSeconds, "Give up when the game has not started after this many seconds")
         ->capture_default_str();

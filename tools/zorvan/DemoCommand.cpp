@@ -133,7 +133,7 @@ void AddDemoCommand(CLI::App& app) {
     auto options = std::make_shared<DemoOptions>();
     CLI::App* demo = app.add_subcommand("demo", "Pack the demo content, serve it on loopback and boot against it.");
     demo->add_option("--work", options->work, "Work folder (default: demo/ beside the build's bin/)");
-    demo->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself after a second");
+    demo->add_flag("--auto-retry", options->autoRetry, "Confirm the retry dialog by itself, after 1, 2, 4 … 30 s");
     demo->add_flag("--tls", options->tls, "Serve the update over https with a throw-away certificate authority");
     demo->add_flag("--fresh", options->fresh, "Forget the bundle cache and preferences of earlier runs");
     demo->add_flag("--verbose", options->verbose, "Mirror the log to stderr");

@@ -26,6 +26,7 @@ struct Outcome {
     WebResult result = WebResult::InProgress;
     std::string error;
     long status = 0;
+    int fileErrorCode = 0;
     HeaderMap headers;
     std::string body;
 };
@@ -45,6 +46,7 @@ struct Transfer {
     bool post = false;
     std::string curlUrl;
     std::string targetPath;  // empty: the body goes to memory
+    bool resume = false;     // targetPath is a partial file written in place and continued
     std::string postBody;
     std::string requestHeaders;
     int timeoutSeconds = 0;
@@ -55,6 +57,7 @@ struct Transfer {
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> expected{-1};
     std::atomic<long> status{0};
+    std::atomic<uint64_t> resumedFrom{0};
     // Written by the main thread.
     std::atomic<bool> cancelled{false};
 
@@ -67,6 +70,10 @@ struct Transfer {
         std::string tempPath;
         std::string reason;     // reason phrase of the last status line
         std::string dataError;  // why the body could not be stored
+        int fileErrno = 0;      // the system's reason when a file operation failed
+        bool bodyStarted = false;  // a resumed transfer has checked the response's status
+        bool discardBody = false;  // an error page that must not land in a partial file
+        std::string range;      // "N-" of a resumed transfer
         SteadyTime lastActivity;
         curl_off_t lastDown = 0, lastUp = 0;
         size_t headerBytes = 0;

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,16 +79,64 @@ TEST_F(BundleCacheTest, AVersionAppearsOnlyWhenAdopted) {
     EXPECT_EQ(dir.Read("cache/ui_p/" + H1.ToString()), "new");
 }
 
-TEST_F(BundleCacheTest, TemporaryFilesOfDeadProcessesAreSweptWithOtherVersions) {
+TEST_F(BundleCacheTest, OpeningTheCacheRemovesWhatDeadProcessesLeftAndKeepsResumableDownloads) {
+    const std::string own = std::to_string(getpid());
+    struct File {
+        std::string name;
+        bool kept;
+    };
+    const File files[] = {
+        {H1.ToString(), true},                                  // a stored version
+        {H2.ToString() + ".part", true},                        // a download to continue
+        {H2.ToString() + "." + own + "-7.part", true},          // this process is writing it
+        {H2.ToString() + ".999999999-1.part", false},           // its writer is gone
+        {H2.ToString() + ".999999999-2.part.part-Ab12Cd", false},  // an earlier layout's leftover
+        {H2.ToString() + ".part-Zz9Yy8", false},
+        {"notes.txt", true},                                    // not ours: left alone
+    };
+    for (const File& f : files) dir.Write("cache/ui_p/" + f.name, "x");
+    ASSERT_TRUE(cache.Ready());
+    for (const File& f : files) EXPECT_EQ(fs::exists(dir / "cache/ui_p" / f.name), f.kept) << f.name;
+
+    // Once per process: a file left after the first opening waits for the next clean-up.
+    dir.Write("cache/ui_p/" + H2.ToString() + ".999999999-3.part", "x");
+    ASSERT_TRUE(cache.Ready());
+    EXPECT_TRUE(fs::exists(dir / "cache/ui_p" / (H2.ToString() + ".999999999-3.part")));
+}
+
+TEST_F(BundleCacheTest, ClearingOtherVersionsTakesTheirPartialDownloadsUnlessOneIsBeingWritten) {
     cache.Store("ui_p", H1, Bytes("keep"));
     const std::string stale = H2.ToString() + ".999999999-1.part";  // no such process
     dir.Write("cache/ui_p/" + stale, "left by a crash");
     const std::string live = cache.NewTempPath("ui_p", H2);
-    std::ofstream(live) << "downloading";
+    std::ofstream(live) << "being written";
+    const std::string partial = cache.PartialPathOf("ui_p", H2);
+    std::ofstream(partial) << "an older release, half fetched";
     EXPECT_TRUE(cache.ClearOtherCachedVersions("ui_p", H1));
     EXPECT_FALSE(fs::exists(dir / "cache" / "ui_p" / stale));
-    EXPECT_TRUE(fs::exists(live)) << "this process's download goes on";
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::exists(live)) << "this process's write goes on";
     EXPECT_TRUE(cache.IsCached("ui_p", H1));
+
+    std::ofstream(partial) << "downloading";
+    const int fd = open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_TRUE(cache.ClearOtherCachedVersions("ui_p", H1));
+    EXPECT_TRUE(fs::exists(partial)) << "a download in progress keeps its file";
+    close(fd);
+}
+
+TEST_F(BundleCacheTest, WritesTheStorageRefusesAreMarkedAsSuch) {
+    dir.Write("cache/ui_p", "a file where the bundle's folder would be");
+    try {
+        cache.PartialPathOf("ui_p", H1);
+        FAIL() << "no folder, no path";
+    } catch (const std::runtime_error& e) {
+        EXPECT_FALSE(BundleCache::IsNotWritable(e.what())) << "a file in the way is no storage refusal: " << e.what();
+    }
+    for (int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS}) EXPECT_TRUE(BundleCache::IsStorageErrno(error)) << error;
+    for (int error : {0, ENOENT, EIO, EEXIST}) EXPECT_FALSE(BundleCache::IsStorageErrno(error)) << error;
+    EXPECT_TRUE(BundleCache::IsNotWritable("资源 x 下载失败：bundle cache cannot be written: disk full"));
 }
 
 TEST_F(BundleCacheTest, DefaultCacheFollowsTheDataPath) {

@@ -52,13 +52,22 @@ protected:
         server.Write("Android/AssetBundles/ui_p", std::string(bytes.begin(), bytes.end()));
     }
     std::string Url() const { return server.Url("Android/AssetBundles/ui_p"); }
-    // Files in the cache folder that are not stored versions (temporary files).
+    // Files in the cache folder that are neither stored versions nor the resumable download.
     size_t Leftovers() const {
         size_t n = 0;
         std::error_code ec;
         for (auto& e : fs::recursive_directory_iterator(cache.Root(), ec))
-            if (e.is_regular_file() && e.path().filename().string().size() != 32) ++n;
+            if (e.is_regular_file() && e.path().filename().string().size() != 32 && e.path() != Partial()) ++n;
         return n;
+    }
+    fs::path Partial() const { return fs::path(cache.Root()) / "ui_p" / (version.ToString() + ".part"); }
+    // How much of the bundle the partial download holds; -1 when it holds anything else.
+    int64_t PartialBytes() const {
+        if (!fs::exists(Partial())) return 0;
+        const std::string kept = dir.Read("cache/ui_p/" + version.ToString() + ".part");
+        return kept.size() <= bytes.size() && std::string(bytes.begin(), bytes.begin() + kept.size()) == kept
+                   ? static_cast<int64_t>(kept.size())
+                   : -1;
     }
 
     EmbeddedServer server;
@@ -133,14 +142,18 @@ TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
         FaultRule fault;
         WebResult result;
         const char* error;
+        bool keepsAPrefix;  // the partial download holds what arrived, for the next try
     } cases[] = {
-        {"404", rule([](FaultRule& r) { r.status = 404; }), WebResult::ProtocolError, "HTTP 404"},
-        {"500", rule([](FaultRule& r) { r.status = 500; }), WebResult::ProtocolError, "HTTP 500"},
-        {"reset mid-body", rule([](FaultRule& r) { r.dropAfterBytes = 50000; }), WebResult::ConnectionError, "Connection lost"},
-        {"wrong length", rule([](FaultRule& r) { r.lengthExcess = 100; }), WebResult::ConnectionError, "Response body shorter"},
-        {"corrupt bytes", rule([](FaultRule& r) { r.corruptBytes = 3; }), WebResult::DataError, "bundle is corrupt"},
+        {"404", rule([](FaultRule& r) { r.status = 404; }), WebResult::ProtocolError, "HTTP 404", false},
+        {"500", rule([](FaultRule& r) { r.status = 500; }), WebResult::ProtocolError, "HTTP 500", false},
+        {"reset mid-body", rule([](FaultRule& r) { r.dropAfterBytes = 50000; }), WebResult::ConnectionError, "Connection lost",
+         true},
+        {"wrong length", rule([](FaultRule& r) { r.lengthExcess = 100; }), WebResult::ConnectionError, "Response body shorter",
+         true},
+        {"corrupt bytes", rule([](FaultRule& r) { r.corruptBytes = 3; }), WebResult::DataError, "bundle is corrupt", false},
     };
     for (const auto& c : cases) {
+        fs::remove(Partial());
         server.SetFaults({c.fault});
         auto r = BundleRequest::GetCached(Url(), version, crc, cache);
         r->Send();
@@ -150,6 +163,10 @@ TEST_F(BundleRequestTest, ServerFaultsFailWithTheirOwnTextAndStoreNothing) {
         EXPECT_FALSE(r->GetBundle()) << c.what;
         EXPECT_TRUE(cache.List().empty()) << c.what;
         EXPECT_EQ(Leftovers(), 0u) << c.what;
+        if (c.keepsAPrefix)
+            EXPECT_GT(PartialBytes(), 0) << c.what;
+        else
+            EXPECT_FALSE(fs::exists(Partial())) << c.what;
     }
     server.SetFaults({});
     auto wrongCrc = BundleRequest::GetCached(Url(), version, crc ^ 1, cache);
@@ -171,13 +188,13 @@ TEST_F(BundleRequestTest, UncachedRequestLoadsFromMemory) {
     EXPECT_EQ(missing->ResponseCode(), 404);
 }
 
-TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
+TEST_F(BundleRequestTest, AnAbortedDownloadIsContinuedByTheNextRequest) {
     FaultRule slow;
-    slow.bytesPerSecond = 20000;
+    slow.bytesPerSecond = 100000;
     server.SetFaults({slow});
     auto r = BundleRequest::GetCached(Url(), version, crc, cache);
     r->Send();
-    for (int i = 0; i < 200 && r->DownloadedBytes() == 0; ++i) {
+    for (int i = 0; i < 400 && r->DownloadedBytes() < 20000; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Web::Poll();
         BundleRequest::PollAll();
@@ -188,10 +205,23 @@ TEST_F(BundleRequestTest, AbortEndsTheRequestAndKeepsTheCacheClean) {
     EXPECT_TRUE(r->IsDone());
     EXPECT_EQ(r->Result(), WebResult::ConnectionError);
     EXPECT_EQ(r->Error(), "Request aborted");
-    EXPECT_TRUE(cache.List().empty());
-    // The I/O thread drops its partial file once it sees the abort.
-    for (int i = 0; i < 400 && Leftovers() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(cache.List().empty()) << "nothing partial is stored as a version";
     EXPECT_EQ(Leftovers(), 0u);
+
+    server.SetFaults({});
+    std::unique_ptr<BundleRequest> next;
+    // The I/O thread lets go of the partial file once it sees the abort.
+    for (int i = 0; i < 100; ++i) {
+        next = BundleRequest::GetCached(Url(), version, crc, cache);
+        next->Send();
+        if (Await(*next).Result() == WebResult::Success || next->Error().find("another download") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(next->Result(), WebResult::Success) << next->Error();
+    EXPECT_GT(next->ResumedBytes(), 0u);
+    EXPECT_EQ(next->ResumedBytes() + next->DownloadedBytes(), bytes.size()) << "only the missing bytes came again";
+    EXPECT_EQ(dir.Read("cache/ui_p/" + version.ToString()), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(fs::exists(Partial()));
 }
 
 TEST_F(BundleRequestTest, UrlWithoutBundleNameIsRefusedUpFront) {
@@ -287,7 +317,8 @@ TEST_F(BundleRequestTest, ACacheFolderThatCannotBeMadeFailsAsNotReady) {
     auto r = BundleRequest::GetCached(Url(), version, crc, blocked);
     r->Send();
     EXPECT_EQ(Await(*r).Result(), WebResult::DataError);
-    EXPECT_TRUE(r->Error().starts_with("bundle cache is not ready")) << r->Error();
+    EXPECT_TRUE(r->Error().starts_with("bundle cache cannot be written: cannot create the folder " + (dir / "blocked").string()))
+        << r->Error();
     EXPECT_FALSE(log.Contains(LogLevel::Warning, "removed")) << "nothing was stored, so nothing is dropped";
     EXPECT_EQ(dir.Read("blocked"), "a file where the cache folder would be");
 }

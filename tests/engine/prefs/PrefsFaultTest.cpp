@@ -229,10 +229,16 @@ TEST(PrefsFaults, PathThatCannotBeAFileLogsAndWorksFromMemory) {
     LogCapture log;
     Prefs prefs(dir / "prefs.db");
     EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot be opened"));
+    EXPECT_EQ(prefs.OpenProblem(), "open: unable to open database file (Is a directory)") << "the caller can tell and say why";
     prefs.SetInt("k", 1);
     EXPECT_EQ(prefs.GetInt("k"), 1);
     EXPECT_FALSE(prefs.Save());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "prefs.db"));
+
+    std::filesystem::remove(dir / "prefs.db");
+    EXPECT_TRUE(prefs.Save()) << "the next save opens the file once it can";
+    EXPECT_EQ(prefs.OpenProblem(), "");
+    EXPECT_EQ(Prefs(dir / "prefs.db").GetInt("k"), 1);
 }
 
 }  // namespace

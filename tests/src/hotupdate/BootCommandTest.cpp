@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include "tests/src/hotupdate/BootScenario.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/NginxServer.h"
+#include "engine/prefs/Prefs.h"
 #include "src/hotupdate/AssetBundleUpdate.h"
 #include "tools/pack/ReleaseWriter.h"
 
@@ -21,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Runs the command, stdin closed; gives the exit status and what it printed.
 std::pair<int, std::string> RunCommand(const std::string& command) {
@@ -59,6 +63,18 @@ TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     ASSERT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("  ui_p: bundle cache"));
     EXPECT_THAT(output, HasSubstr("bytes fetched: 0,"));
+
+    // A cached copy damaged since: removed, fetched again, and the report says so.
+    fs::path cached;
+    for (const auto& entry : fs::directory_iterator(dir / "data/BundleCache/ui_p")) cached = entry.path();
+    std::vector<uint8_t> bytes = ReadBytes(cached);
+    bytes[bytes.size() / 2] ^= 0xFF;
+    std::ofstream(cached, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::tie(status, output) = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("  ui_p: update server (damaged cached copy removed)"));
+    EXPECT_THAT(output, HasSubstr("  config_p: bundle cache"));
+    EXPECT_THAT(output, HasSubstr("bytes fetched: " + std::to_string(bytes.size()) + ","));
 }
 
 TEST(BootCommand, WithoutARunTimeTheGameRunsUntilTheRunIsStopped) {
@@ -79,7 +95,85 @@ TEST(BootCommand, WithoutARunTimeTheGameRunsUntilTheRunIsStopped) {
     EXPECT_THAT(output, HasSubstr("game: [DemoGame] 演示完成"));
 }
 
-TEST(BootCommand, StopsWithAnErrorWhenTheFatalDialogIsConfirmed) {
+TEST(BootCommand, ADataFolderThatCannotBeWrittenStopsAtOnceNamingItAndWhy) {
+    TempDir dir;
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    const std::string boot = std::string(ZORVAN_CLI) + " boot --auto-retry --update-host 127.0.0.1:1 --packaged " +
+                             (dir / "packaged").string() + " --timeout 60 --data ";
+    dir.Write("file", "a file where a folder should be");
+    fs::create_directories(dir / "locked");
+    // A read-only mount as the issue met it; without root a folder without write permission.
+    const std::string locked = (dir / "locked").string();
+    const bool root = geteuid() == 0;
+    if (!root) fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string lockedBoot =
+        root ? "unshare -m sh -c 'mount --bind " + locked + " " + locked + " && mount -o remount,bind,ro " + locked + " " +
+                   locked + " && exec " + boot + locked + "/data'"
+             : boot + locked + "/data";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string error;
+    } cases[] = {
+        {"a file in the way", boot + (dir / "file/data").string(),
+         "zorvan: data folder " + (dir / "file/data").string() + " cannot be written: Not a directory"},
+        {"a read-only folder", lockedBoot,
+         "zorvan: data folder " + locked + "/data cannot be written: " + (root ? "Read-only file system" : "Permission denied")},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto [status, output] = RunCommand(c.command);
+        EXPECT_EQ(status, 1) << c.what << ": " << output;
+        EXPECT_THAT(output, HasSubstr(c.error)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what << ": not the 60 s time-out";
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+TEST(BootCommand, AFullDiskStopsTheBootWithItsCauseAndTheNextStartSucceeds) {
+    NginxServer nginx;
+    TempDir dir;
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    const UpdateManifest second = tools::WriteRelease(DemoContent(true), 2, nginx.WwwRoot(), tools::ReleaseLayout{"1.0.0"});
+    // ui_p's download lands on a device that is always full.
+    const fs::path partial = dir / "data/BundleCache/ui_p" / (second.Items->Get("ui_p")->Hash + ".part");
+    fs::create_directories(partial.parent_path());
+    fs::create_symlink("/dev/full", partial);
+    const std::string command = std::string(ZORVAN_CLI) + " boot --auto-retry --update-host 127.0.0.1:" +
+                                std::to_string(nginx.Port()) + " --packaged " + (dir / "packaged").string() + " --data " +
+                                (dir / "data").string() + " --app-version 1.0.0 --timeout 60";
+    const auto start = std::chrono::steady_clock::now();
+    auto [status, output] = RunCommand(command);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_THAT(output, HasSubstr("  cause: 资源包 ui_p 无法写入本地缓存，更新停止：bundle cache cannot be written: Cannot write " +
+                                  partial.string() + ": No space left on device\n  no retry can help; stopping"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "no retry loop";
+    {
+        engine::Prefs prefs(dir / "data/prefs.db");
+        EXPECT_FALSE(prefs.HasKey("Version")) << "no manifest for a release that was not applied";
+    }
+    std::tie(status, output) = RunCommand(command);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_THAT(output, HasSubstr("启动完成 source=remote-update"));
+    EXPECT_THAT(output, HasSubstr("  ui_p: update server"));
+}
+
+TEST(BootCommand, TheDialogShowsTheCauseAndItsAutomaticConfirmationBacksOff) {
+    TempDir dir;
+    tools::WriteRelease(DemoContent(false), 1, dir / "packaged");
+    auto [status, output] = RunCommand(std::string(ZORVAN_CLI) + " boot --auto-retry --update-host 127.0.0.1:1 --packaged " +
+                                       (dir / "packaged").string() + " --data " + (dir / "data").string() +
+                                       " --timeout 4.5");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_THAT(output, HasSubstr("! 资源更新失败，请检查网络后点击确定重试。\n  cause: 加载更新清单失败：Cannot connect to destination host"));
+    // Confirmed after 1 s, then 2 s: the third dialog waits 4 s and the time runs out first.
+    EXPECT_THAT(output, HasSubstr("retrying by itself in 1 s…\n"));
+    EXPECT_THAT(output, HasSubstr("retrying by itself in 2 s…\n"));
+    EXPECT_THAT(output, HasSubstr("retrying by itself in 4 s…\n"));
+    EXPECT_THAT(output, Not(HasSubstr("retrying by itself in 8 s")));
+}
+
+TEST(BootCommand, AFatalErrorStopsTheBootAtOnceWithItsCause) {
     TempDir dir;
     auto content = DemoContent(false);
     content.FindBundle("prefab_p")->Dependencies.push_back("scripts_p");

@@ -1,5 +1,6 @@
 // A start killed in the middle of an update, then started again: the next start must end in
-// a consistent state, never with a stored manifest whose bundles are not all cached and valid.
+// a consistent state, never with a stored manifest whose bundles are not all cached and valid,
+// and it fetches only what the killed start had not received.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
 class InterruptedUpdate : public BootScenario {
@@ -67,6 +69,13 @@ TEST_F(InterruptedUpdate, KilledWhileDownloadingThenStartedAgain) {
     NewStart();
     EXPECT_EQ(StoredManifest(), "") << "no manifest for a release that was not fully applied";
     EXPECT_THAT(CachedBundles(), ElementsAre("b_p")) << "nothing partial in the cache";
+    const std::filesystem::path bundleFile = server.Root() / "download/vrkp/1.0.0/Android/AssetBundles/d_p";
+    const uint64_t size = std::filesystem::file_size(bundleFile);
+    uint64_t kept = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(engine::BundleCache::Default().Root()))
+        if (entry.path().extension() == ".part") kept += entry.file_size();
+    ASSERT_GT(kept, 0u) << "the killed transfer left what it had received";
+    ASSERT_LT(kept, size);
 
     server.SetFaults({});
     server.Server().ClearRequests();
@@ -75,6 +84,11 @@ TEST_F(InterruptedUpdate, KilledWhileDownloadingThenStartedAgain) {
     EXPECT_THAT(server.Server().Requests(), ElementsAre("GET /download/vrkp/1.0.0/Android/UpdateManifest.txt",
                                                         "GET " + android + "d_p"));
     EXPECT_THAT(CachedBundles(), UnorderedElementsAre("b_p", "d_p"));
+    std::string finished;
+    for (const auto& line : capture->Texts())
+        if (line.starts_with("[热更新诊断] 包完成 name=d_p ")) finished = line;
+    EXPECT_THAT(finished, HasSubstr(" bytes=" + std::to_string(size - kept) + " response=206 "))
+        << "the restart fetched only the missing " << size - kept << " of " << size << " bytes";
     std::ifstream in(server.Root() / "download/vrkp/1.0.0/Android/UpdateManifest.txt");
     EXPECT_EQ(StoredManifest(), std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     auto big = HUResources::Load<engine::TextAsset>("d_p/big.bin");

@@ -92,7 +92,8 @@ std::string Config(uint16_t port, const NginxServer::Options& options) {
          "  types { text/plain txt; application/json json; }\n"
          "  default_type application/octet-stream;\n"
          "  server { listen 127.0.0.1:"
-      << port << (tls ? " ssl" : "") << "; root www; location / { }\n";
+      << port << (tls ? " ssl" : "") << "; root www; location / { "
+      << (options.bytesPerSecond ? "limit_rate " + std::to_string(options.bytesPerSecond) + ";" : std::string()) << " }\n";
     if (tls)
         c << "    ssl_certificate " << options.certFile.string() << ";\n    ssl_certificate_key " << options.keyFile.string()
           << ";\n";
@@ -103,6 +104,8 @@ std::string Config(uint16_t port, const NginxServer::Options& options) {
 }  // namespace
 
 NginxServer::NginxServer() : NginxServer(Options{}) {}
+
+NginxServer::NginxServer(uint64_t bytesPerSecond) : NginxServer(Options{{}, {}, {}, bytesPerSecond}) {}
 
 NginxServer::NginxServer(Options options_) : options(std::move(options_)) {
     std::filesystem::create_directories(prefix.Path() / "logs");

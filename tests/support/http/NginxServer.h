@@ -4,6 +4,7 @@
 // nginx is missing or does not come up, so a test using it fails instead of skipping.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,10 +19,13 @@ public:
         std::filesystem::path certFile, keyFile;
         // More directives for the server block, such as extra locations.
         std::string serverDirectives;
+        // > 0: every response is sent no faster than this (nginx's limit_rate).
+        uint64_t bytesPerSecond = 0;
     };
 
     NginxServer();
     explicit NginxServer(Options options);
+    explicit NginxServer(uint64_t bytesPerSecond);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
