@@ -59,6 +59,24 @@ TEST_F(WebTlsTest, TrustedServerServesSmallAndLargeBodies) {
     EXPECT_TRUE(out.Read("big_p") == big);
 }
 
+TEST_F(WebTlsTest, AnInterruptedDownloadContinuesOverTls) {
+    NginxServer nginx(Tls(certs.Good()));
+    std::string body(3 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 2654435761u) >> 11);
+    nginx.Write("AssetBundles/ui_p", body);
+    TrustTestCa(certs);
+    TempDir out;
+    const size_t kept = body.size() / 2 + 123;
+    out.Write("ui_p.part", body.substr(0, kept));  // what an interrupted transfer left
+    WebRequest r = WebRequest::GetResuming(nginx.Url("AssetBundles/ui_p"), out / "ui_p.part");
+    Finish(r);
+    ASSERT_EQ(r.Result(), WebResult::Success) << r.Error();
+    EXPECT_EQ(r.ResponseCode(), 206);
+    EXPECT_EQ(r.ResumedFrom(), kept);
+    EXPECT_EQ(r.DownloadedBytes(), body.size() - kept) << "only the missing bytes cross the network";
+    EXPECT_TRUE(out.Read("ui_p.part") == body);
+}
+
 TEST_F(WebTlsTest, EachCertificateFaultSaysWhichCheckFailed) {
     struct Case {
         const ServerCertificate& cert;

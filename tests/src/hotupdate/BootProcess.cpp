@@ -80,7 +80,10 @@ std::vector<std::string> ZorvanBootArgs(const std::string& cli, uint16_t updateP
             "--app-version",
             AppVersion,
             "--timeout",
-            "60"};
+            "60",
+            // The update is what these runs are about: the game may stop soon after it starts.
+            "--run-seconds",
+            "0.3"};
 }
 
 }  // namespace zorvan::test
