@@ -72,9 +72,19 @@ bool EndlessScroll::StartUp() {
         scrollToken = scroll ? scroll->OnValueChanged().Add([this](Vector2 v) { OnScrollChange(v); }) : 0;
         _scroll = scroll;
     }
+    // The content is the viewport's first child; the pull labels made under the viewport later
+    // never count, so a destroyed content is noticed instead of a label taking its place.
     RectTransform* viewport = scroll ? scroll->Viewport() : nullptr;
     Node* viewNode = viewport ? viewport->GetNode() : nullptr;
-    _content = viewNode && viewNode->ChildCount() > 0 ? viewNode->Child(0)->GetComponent<RectTransform>() : nullptr;
+    _content = nullptr;
+    for (int i = 0; viewNode && i < viewNode->ChildCount() && !_content.Alive(); ++i) {
+        Node* child = viewNode->Child(i);
+        const bool label = (TopLabel.Alive() && TopLabel->GetNode() == child) ||
+                           (BottomLabel.Alive() && BottomLabel->GetNode() == child) ||
+                           (LeftLabel.Alive() && LeftLabel->GetNode() == child) ||
+                           (RightLabel.Alive() && RightLabel->GetNode() == child);
+        if (!label) _content = child->GetComponent<RectTransform>();
+    }
     if (!Ready()) {
         Log::Warning("EndlessScroll: " + (node ? node->Name() : std::string()) +
                      " needs a scroll view with a viewport whose first child is the content rectangle");
@@ -374,6 +384,12 @@ void EndlessScroll::Update() {
     if (first > _previousPosition + 1 || first < _previousPosition - 1) {
         _previousPosition = first;
         MoveDataTo(first, _contentLength);
+        return;
+    }
+    // The first item in view is just before the window: it must show now, bucket or not.
+    if (first == _previousPosition - 1) {
+        Place(first % pool, first, false);
+        _previousPosition = first;
         return;
     }
     const size_t prev = static_cast<size_t>(_previousPosition);
