@@ -229,14 +229,20 @@ Vector3 InfinityScrollView::GetLocationAppear(Vector2 initVec, int location) con
 }
 
 bool InfinityScrollView::ShowsItem(int index) const {
+    if (index < 0 || index >= static_cast<int>(arrayCurrent.size())) return false;
     const Node* view = arrayCurrent[static_cast<size_t>(index)].Get();
     return view && view->Name() == ItemName(index);
 }
 
 bool InfinityScrollView::FixFastReload(int index) {
+    // Not laid out (no template or content): nothing to repair.
+    if (static_cast<int>(arrayCurrent.size()) != totalNumberItem || totalNumberItem == 0) return false;
+    // The items after `index` that the window must hold; near the end of the list the range
+    // is moved back so that it still holds some, or a jump to the last item went unseen.
+    const int checked = std::max(1, itemGenerate - 2);
+    const int from = std::max(0, std::min(index + 1, totalNumberItem - checked));
     bool intact = true;
-    for (int i = index + 1; i <= index + itemGenerate - 2 && i < totalNumberItem && intact; ++i)
-        intact = i >= 0 && ShowsItem(i);
+    for (int i = from; i < from + checked && i < totalNumberItem && intact; ++i) intact = ShowsItem(i);
     if (intact) return false;
     const uint64_t version = ++dataVersion;
     std::fill(arrayCurrent.begin(), arrayCurrent.end(), nullptr);

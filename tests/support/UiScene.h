@@ -7,9 +7,12 @@
 #include "engine/core/Node.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace zorvan::test {
 
@@ -35,6 +38,25 @@ inline engine::RectTransform* MakeRect(const std::string& name, engine::Node* pa
     rect->SetAnchoredPosition({x, y});
     if (withImage) node->AddComponent<engine::Image>();
     return rect;
+}
+
+// A dropdown at (0, 0, 400, 100) with a caption, and an inactive template above it holding
+// one row: a toggle with the label "Item Label" that reads "Toggle" until filled.
+inline engine::Dropdown* MakeDropdown(engine::Node* parent, const std::vector<std::string>& options) {
+    using namespace engine;
+    Node* node = MakeRect("dropdown", parent, 0, 0, 400, 100)->GetNode();
+    auto* dd = node->AddComponent<Dropdown>();
+    dd->SetCaptionText(MakeRect("Label", node, 0, 0, 400, 100, false)->GetNode()->AddComponent<Text>());
+    Node* templ = MakeRect("Template", node, 0, 200, 400, 600, false)->GetNode();
+    Node* item = MakeRect("Item", templ, 0, 0, 400, 100)->GetNode();
+    item->AddComponent<Toggle>();
+    Text* label = MakeRect("Item Label", item, 0, 0, 400, 100, false)->GetNode()->AddComponent<Text>();
+    label->SetText("Toggle");
+    dd->SetTemplate(templ->GetComponent<RectTransform>());
+    dd->SetItemText(label);
+    templ->SetActive(false);
+    dd->AddOptions(options);
+    return dd;
 }
 
 inline void SetTouch(engine::Vector2 at, engine::TouchPhase phase, engine::Vector2 delta = {}) {

@@ -33,22 +33,7 @@ protected:
         SetTouch(at, TouchPhase::Ended);
         Step();
     }
-    // A dropdown at (0, 0, 400, 100) whose template lists rows below it.
-    Dropdown* MakeDropdown() {
-        Node* node = MakeRect("dropdown", root, 0, 0, 400, 100)->GetNode();
-        auto* dd = node->AddComponent<Dropdown>();
-        dd->SetCaptionText(MakeRect("Label", node, 0, 0, 400, 100, false)->GetNode()->AddComponent<Text>());
-        Node* templ = MakeRect("Template", node, 0, 200, 400, 600, false)->GetNode();
-        Node* item = MakeRect("Item", templ, 0, 0, 400, 100)->GetNode();
-        item->AddComponent<Toggle>();
-        Text* label = MakeRect("Item Label", item, 0, 0, 400, 100, false)->GetNode()->AddComponent<Text>();
-        label->SetText("Toggle");
-        dd->SetTemplate(templ->GetComponent<RectTransform>());
-        dd->SetItemText(label);
-        templ->SetActive(false);
-        dd->AddOptions({"A", "B", "C"});
-        return dd;
-    }
+    Dropdown* MakeDropdown() { return zorvan::test::MakeDropdown(root, {"A", "B", "C"}); }
     Node* root = nullptr;
 };
 
