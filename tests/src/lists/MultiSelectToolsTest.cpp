@@ -29,11 +29,14 @@ protected:
         if (dropdown->IsExpanded()) return true;
         Step();  // a list closed this frame is destroyed at its end
         dropdown->Show();
+        list = dropdown->List();
         const size_t rows = dropdown->Options().size();
         return StepUntil([&] { return tool->multiSelectToggle().size() == rows; }, 8);
     }
+    // Picking a row closes the list; its rows stay readable until the frame ends.
     Toggle* Row(const std::string& text) {
-        for (Toggle* t : dropdown->List()->GetComponentsInChildren<Toggle>())
+        if (!list.Alive()) return nullptr;
+        for (Toggle* t : list->GetComponentsInChildren<Toggle>())
             if (t->GetNode()->Name().ends_with(": " + text)) return t;
         return nullptr;
     }
@@ -54,6 +57,7 @@ protected:
     }
 
     Dropdown* dropdown = nullptr;
+    Ref<Node> list;
     MultiSelectEventTool* tool = nullptr;
     std::vector<Strings> raised;
 };

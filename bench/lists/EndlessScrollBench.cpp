@@ -1,0 +1,79 @@
+// EndlessScroll over 100,000 items of varied heights, scrolled one viewport per frame: the
+// whole engine frame (the list's update, the scroll view, the UI rebuilds) per iteration,
+// with the heap allocations per frame once warm. Beside it, building the sizes and positions
+// of the 100,000 items against a plain std::vector<float> prefix sum of the same sizes.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/lists/ListScene.h"
+#include "bench/support/AllocCounter.h"
+#include "src/lists/EndlessScroll.h"
+
+namespace {
+
+using namespace zorvan;
+
+constexpr int Items = 100000;
+constexpr float ViewHeight = 800;
+
+int Height(int i) { return 40 + (i * 37) % 80; }
+
+void BM_EndlessScrollFrame(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->ItemTemplate = scene.item;
+    list->OnHeight = Height;
+    int filled = 0;
+    list->OnFill = [&filled](int index, engine::Node*) { filled += index & 1; };
+    scene.Frame();
+    list->InitData(Items);
+    const float end = scene.content->GetRect().height - ViewHeight;
+    auto scrollOneView = [&] {
+        engine::Vector2 p = scene.content->AnchoredPosition();
+        p.y = p.y + ViewHeight > end ? 0 : p.y + ViewHeight;
+        scene.content->SetAnchoredPosition(p);
+        scene.scroll->SetVelocity({0, ViewHeight * 60});
+        scene.Frame();
+    };
+    for (int i = 0; i < 100; ++i) scrollOneView();  // warm
+    bench::AllocationScope allocations;
+    for (auto _ : state) scrollOneView();
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["pool"] = list->PoolSize();
+    benchmark::DoNotOptimize(filled);
+}
+BENCHMARK(BM_EndlessScrollFrame)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_EndlessScrollPositions(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->OnHeight = Height;
+    list->ItemSpacing = 2;
+    list->TopPadding = 10;
+    for (auto _ : state) benchmark::DoNotOptimize(list->CalcSizesPositions(Items));
+    // Sizes and positions: one int and one float per item.
+    state.counters["bytes/item"] = static_cast<double>(sizeof(int) + sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_EndlessScrollPositions)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorPrefixSum(benchmark::State& state) {
+    std::vector<int> sizes(Items);
+    for (int i = 0; i < Items; ++i) sizes[static_cast<size_t>(i)] = Height(i);
+    std::vector<float> positions(Items);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < Items; ++i) {
+            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
+            sum += sizes[static_cast<size_t>(i)];
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.counters["bytes/item"] = static_cast<double>(sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_VectorPrefixSum)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
