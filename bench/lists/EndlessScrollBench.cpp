@@ -77,3 +77,5 @@ void BM_VectorPrefixSum(benchmark::State& state) {
 BENCHMARK(BM_VectorPrefixSum)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -21,7 +21,8 @@ void BM_InfinityScrollViewJump(benchmark::State& state) {
     int repairs = 0;
     int jump = 0;
     auto jumpFar = [&] {
-        const float to = static_cast<float>((jump++ % 2 == 0 ? 37000 : 4100) + jump % 97) * list->itemSize();
+        const int n = jump++;
+        const float to = static_cast<float>((n % 2 == 0 ? 37000 : 4100) + n % 97) * list->itemSize();
         scene.content->SetAnchoredPosition({0, to});
         const int before = filled;
         list->OnScrollChange({});

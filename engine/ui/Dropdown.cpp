@@ -84,8 +84,13 @@ void Dropdown::Show() {
     rows.clear();
     if (item) {
         Node* rowParent = item->Parent() ? item->Parent() : clone;
+        const auto* itemRect = item->GetComponent<RectTransform>();
+        const float rowHeight = itemRect ? itemRect->GetRect().height : 0.f;
         for (size_t i = 0; i < options.size(); ++i) {
             Node* row = Instantiate(*item, rowParent);
+            // Rows go down from the template's row, one row height apart.
+            if (auto* rect = row->GetComponent<RectTransform>())
+                rect->SetAnchoredPosition(itemRect->AnchoredPosition() - Vector2{0, rowHeight * static_cast<float>(i)});
             row->SetName("Item " + std::to_string(i) + ": " + options[i].text);
             row->SetActive(true);
             if (auto* toggle = row->GetComponent<Toggle>()) {

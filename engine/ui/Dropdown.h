@@ -1,7 +1,7 @@
 #pragma once
 // A single-choice list. The caption shows the chosen option. Show (or a click) clones the
 // template (an inactive node holding a row with a toggle) beside it, with one row per option
-// named "Item <i>: <text>"; the rows' labels are filled on a later frame (until then they
+// named "Item <i>: <text>", each a row height below the one before; the rows' labels are filled on a later frame (until then they
 // keep the template's text), and the chosen row is checked. Picking a row chooses its option
 // and closes the list; closing destroys the clone and its rows. Without a template, Show logs
 // an error and shows nothing.

@@ -131,16 +131,21 @@ float EndlessScroll::CalcSizesPositions(int count) {
     const int trail = Vertical() ? BottomPadding : RightPadding;
     _sizes.resize(static_cast<size_t>(count));
     _positions.resize(static_cast<size_t>(count));
+    int* sizes = _sizes.data();
+    float* positions = _positions.data();
+    // The running offset of item i: the sizes before it, the lead padding and i spacings.
+    double at = lead;
     double sum = 0;
     int negative = 0, firstNegative = -1;
     for (int i = 0; i < count; ++i) {
         int s = size ? size(i) : 0;
-        if (s < 0) {
+        if (s < 0) [[unlikely]] {
             if (negative++ == 0) firstNegative = i;
             s = 0;
         }
-        _sizes[static_cast<size_t>(i)] = s;
-        _positions[static_cast<size_t>(i)] = sign * static_cast<float>(sum + lead + static_cast<double>(i) * ItemSpacing);
+        sizes[i] = s;
+        positions[i] = sign * static_cast<float>(at);
+        at += s + ItemSpacing;
         sum += s;
     }
     if (negative > 0)
