@@ -81,10 +81,10 @@ TEST_F(ControlsTest, DropdownClonesRowsFillsLabelsLaterAndClosesOnPick) {
     EXPECT_EQ(list->Find("Item")->ActiveSelf(), false);
     Step();
     EXPECT_EQ(RowLabels(*dd), (std::vector<std::string>{"Item 0: A=A", "Item 1: B=B", "Item 2: C=C"}));
-    // Without a layout group every row sits where the template's row does, the last on top.
-    Tap({200, 250});
-    EXPECT_EQ(picked, 2);
-    EXPECT_EQ(dd->CaptionText()->GetText(), "C");
+    // Rows go down from the template's row (200..300): row 1 covers 100..200.
+    Tap({200, 150});
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(dd->CaptionText()->GetText(), "B");
     EXPECT_FALSE(dd->IsExpanded());
     Step();
     EXPECT_EQ(root->Find("dropdown/Dropdown List"), nullptr) << "closing destroys the list";

@@ -191,3 +191,23 @@ TEST_F(InfinityScrollViewTest, RectangleHelpers) {
     X::SetDefaultScale(*r);
     EXPECT_EQ(r->GetNode()->LocalScale(), (Vector3{1, 1, 1}));
 }
+
+TEST_F(InfinityScrollViewTest, DataChangedFromAFillOrContentDestroyed) {
+    // A fill that shrinks the list: the outer layout stops and the window matches the new count.
+    bool shrunk = false;
+    list->OnFill = [&](Node*, int) {
+        if (!shrunk) {
+            shrunk = true;
+            list->Setup(2);
+        }
+    };
+    list->Setup(100);
+    EXPECT_EQ(list->totalNumberItem, 2);
+    EXPECT_EQ(Shown(), (std::vector<int>{0, 1}));
+    ExpectWindow();
+    DestroyImmediate(scene->content->GetNode());
+    LogCapture log;
+    list->Setup(10);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "has no content to lay items out in"));
+    list->OnScrollChange({});
+}
