@@ -4,6 +4,7 @@
 // of the 100,000 items against a plain std::vector<float> prefix sum of the same sizes.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <vector>
 
 #include "bench/lists/ListScene.h"
@@ -75,6 +76,27 @@ void BM_VectorPrefixSum(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Items);
 }
 BENCHMARK(BM_VectorPrefixSum)->Unit(benchmark::kMicrosecond);
+
+// The same prefix sum asking the same kind of size callback per item, as the list must: the
+// part of the list's time that is the callback, not the list.
+void BM_VectorPrefixSumFromCallback(benchmark::State& state) {
+    const std::function<int(int)> size = Height;
+    std::vector<int> sizes(Items);
+    std::vector<float> positions(Items);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < Items; ++i) {
+            const int s = size(i);
+            sizes[static_cast<size_t>(i)] = s;
+            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
+            sum += s;
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.counters["bytes/item"] = static_cast<double>(sizeof(int) + sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_VectorPrefixSumFromCallback)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
