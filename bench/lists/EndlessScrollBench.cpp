@@ -9,6 +9,9 @@
 
 #include "bench/lists/ListScene.h"
 #include "bench/support/AllocCounter.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "src/lists/EndlessScroll.h"
 
 namespace {
@@ -46,6 +49,39 @@ void BM_EndlessScrollFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(filled);
 }
 BENCHMARK(BM_EndlessScrollFrame)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// A finger held on the list and moved every frame: input, raycast, drag delivery, the scroll
+// view following it and the list re-filling, with the allocations per frame once warm.
+void BM_EndlessScrollDragFrame(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    engine::Node::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    scene.scrollNode->AddComponent<engine::Image>();
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->ItemTemplate = scene.item;
+    list->OnHeight = Height;
+    scene.Frame();
+    list->InitData(Items);
+    engine::Touch touch{0, {200, 100}, {}, engine::TouchPhase::Began};
+    engine::Input::SetTouches({&touch, 1});
+    scene.Frame();
+    touch.phase = engine::TouchPhase::Moved;
+    float step = 7;
+    auto dragOn = [&] {
+        // Up and down within the viewport, so the drag never ends.
+        if (touch.position.y > 700 || touch.position.y < 100) step = -step;
+        touch.position.y += step;
+        touch.deltaPosition = {0, step};
+        engine::Input::SetTouches({&touch, 1});
+        scene.Frame();
+    };
+    for (int i = 0; i < 200; ++i) dragOn();
+    bench::AllocationScope allocations;
+    for (auto _ : state) dragOn();
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["dragging"] = scene.scroll->Dragging() ? 1 : 0;
+}
+BENCHMARK(BM_EndlessScrollDragFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_EndlessScrollPositions(benchmark::State& state) {
     bench::ListScene scene(400, ViewHeight);

@@ -26,8 +26,20 @@ inline void EndDragHandler(IEndDragHandler& h, PointerEventData& d) { h.OnEndDra
 inline void DropHandler(IDropHandler& h, PointerEventData& d) { h.OnDrop(d); }
 
 namespace detail {
-// The live components of a node, by id, so that removal during delivery is noticed.
-void CollectComponents(const Node& node, std::vector<ObjectId>& out);
+// The live components of a node, by id, so that removal during delivery is noticed. Each
+// nesting level of deliveries (a handler raising another event) keeps a list of its own,
+// reused from one event to the next.
+class ComponentList {
+public:
+    explicit ComponentList(const Node& node);
+    ~ComponentList();
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+    const std::vector<ObjectId>& Ids() const { return *ids; }
+
+private:
+    std::vector<ObjectId>* ids;
+};
 }  // namespace detail
 
 template <typename T>
@@ -44,10 +56,8 @@ bool CanHandle(const Node* node) {
 template <typename T>
 bool Execute(Node* node, PointerEventData& eventData, EventFunction<T> function) {
     if (!node || !CanHandle<T>(node)) return false;
-    // Nested deliveries (a handler raising another event) each get a list of their own.
-    std::vector<ObjectId> ids;
-    detail::CollectComponents(*node, ids);
-    for (ObjectId id : ids) {
+    const detail::ComponentList components(*node);
+    for (ObjectId id : components.Ids()) {
         auto* c = dynamic_cast<Component*>(Object::Find(id));
         if (!c || !c->IsActiveAndEnabled()) continue;
         if (T* h = dynamic_cast<T*>(c)) function(*h, eventData);
