@@ -278,3 +278,69 @@ TEST_F(EndlessScrollTest, WithoutContentItWarnsAndStaysInert) {
     list->MoveDataTo(3, 100);
     list->Recycle(1);
 }
+
+namespace {
+
+class EndlessScrollHorizontalTest : public zorvan::test::PlayerFixture {
+protected:
+    void SetUp() override {
+        StartPlayer();
+        scene = std::make_unique<zorvan::test::ListScene>(500, 300, false);
+        list = scene->scrollNode->AddComponent<EndlessScroll>();
+        list->Type = EndlessScroll::ScrollType::Horizontal;
+        list->ItemTemplate = scene->item;
+        list->LeftPadding = 10;
+        list->OnWidth = [](int) { return 100; };
+        Step();
+    }
+    void TearDown() override {
+        scene.reset();
+        PlayerFixture::TearDown();
+    }
+    std::unique_ptr<zorvan::test::ListScene> scene;
+    EndlessScroll* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EndlessScrollHorizontalTest, RingAndPullsOnTheLeftAndRightEdges) {
+    list->IsPullLeft = list->IsPullRight = true;
+    list->PullValue = 2;
+    list->LabelOffset = 50;
+    list->LeftPullLabel = "右拉";
+    list->LeftReleaseLabel = "松开";
+    list->RightReleaseLabel = "松开加载";
+    std::vector<Direction> pulls;
+    list->OnPull = [&](Direction d) { pulls.push_back(d); };
+    list->InitData(40);
+    EXPECT_FLOAT_EQ(list->PositionOf(3), 310);
+    // Scrolled on (content x negative): the ring keeps item k in slot k mod pool.
+    for (int i = 0; i < 30; ++i) {
+        const Vector2 p = scene->content->AnchoredPosition();
+        scene->content->SetAnchoredPosition({p.x - 40, p.y});
+        scene->scroll->SetVelocity({-2400, 0});
+        Step();
+    }
+    for (int slot = 0; slot < list->PoolSize(); ++slot) {
+        Node* v = list->View(slot);
+        if (v->ActiveSelf()) {
+            EXPECT_EQ(std::stoi(v->Name()) % list->PoolSize(), slot);
+        }
+    }
+    // Pulled right past the start by 110: the left label offers release.
+    scene->content->SetAnchoredPosition({110, 0});
+    list->OnScrollChange({});
+    EXPECT_TRUE(list->LeftLabel->GetNode()->ActiveSelf());
+    EXPECT_EQ(list->LeftLabel->GetText(), "松开");
+    PointerEventData data;
+    list->OnDrop(data);
+    // Pulled left past the end by 110.
+    const float end = -(scene->content->GetRect().width - 500);
+    scene->content->SetAnchoredPosition({end, 0});
+    list->OnScrollChange({});
+    scene->content->SetAnchoredPosition({end - 110, 0});
+    list->OnScrollChange({});
+    EXPECT_EQ(list->RightLabel->GetText(), "松开加载");
+    list->OnDrop(data);
+    EXPECT_EQ(pulls, (std::vector<Direction>{Direction::Left, Direction::Right}));
+}
