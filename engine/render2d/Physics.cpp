@@ -1,15 +1,26 @@
 #include "engine/render2d/Physics.h"
 
+#include "engine/core/FrameHooks.h"
 #include "engine/core/Node.h"
 
 namespace zorvan::engine::Physics {
 
 namespace {
 bool hitTriggers = true;
-}
+FrameHooks::Token reset = 0;
+}  // namespace
 
 bool QueriesHitTriggers() { return hitTriggers; }
-void SetQueriesHitTriggers(bool value) { hitTriggers = value; }
+
+void SetQueriesHitTriggers(bool value) {
+    hitTriggers = value;
+    // The setting goes with the engine instance.
+    if (!reset)
+        reset = FrameHooks::Add(FrameHooks::Phase::Shutdown, [] {
+            hitTriggers = true;
+            reset = 0;
+        });
+}
 
 bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int32_t layerMask, QueryTriggerInteraction triggers) {
     if (!(maxDistance >= 0)) return false;

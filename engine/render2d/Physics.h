@@ -1,7 +1,8 @@
 #pragma once
 // Ray queries against the live colliders. A layer mask has bit n set for node layer n; layer
 // 2 ("Ignore Raycast") is left out of the default mask. Triggers are hit when the query asks
-// for them, or by default when QueriesHitTriggers is on.
+// for them, or by default when QueriesHitTriggers is on (on again with every new engine
+// instance).
 #include <cstdint>
 
 #include "engine/render2d/Collider.h"

@@ -11,10 +11,9 @@ namespace {
 
 class PhysicsTest : public zorvan::test::PlayerFixture {
 protected:
-    void SetUp() override { StartPlayer(); }
-    void TearDown() override {
-        Physics::SetQueriesHitTriggers(true);
-        PlayerFixture::TearDown();
+    void SetUp() override {
+        StartPlayer();
+        EXPECT_TRUE(Physics::QueriesHitTriggers()) << "reset with the previous engine instance";
     }
     static BoxCollider* Box(const char* name, Vector3 at, Vector3 size, int layer = 0) {
         Node* n = Node::Create(name);
