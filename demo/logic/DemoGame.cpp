@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoLists.h"
 #include "demo/logic/DemoNetwork.h"
 #include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
@@ -44,14 +45,19 @@ void DemoGame::Start() {
     ShowWelcome();
     PlayTweens();
     StartNetwork();
+    lists = std::make_unique<DemoLists>(*GetNode());
 }
 
 void DemoGame::Update() {
     if (network) network->Tick();
+    if (lists) lists->Tick();
     FinishWhenIdle();
 }
 
-void DemoGame::OnDestroy() { network.reset(); }
+void DemoGame::OnDestroy() {
+    network.reset();
+    lists.reset();
+}
 
 void DemoGame::ShowWelcome() {
     auto welcome = HUResources::Load<engine::TextAsset>(welcomeAsset);
@@ -132,6 +138,7 @@ void DemoGame::NoteFailure(std::string what) {
 
 void DemoGame::FinishWhenIdle() {
     if (finished || tweensRunning > 0 || (network && network->State() == DemoNetwork::Outcome::Running)) return;
+    if (lists && !lists->Done()) return;
     finished = true;
     if (network && network->State() == DemoNetwork::Outcome::Failed) NoteFailure(network->Error());
     if (failure.empty()) engine::Log::Info(FinishedLine);

@@ -13,6 +13,12 @@ void SpriteRenderer::SetColor(Color value) {
     color = value;
 }
 
+void SpriteRenderer::SetSize(Vector2 value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y) || value.x < 0 || value.y < 0)
+        throw std::invalid_argument("SpriteRenderer: size must be finite and not negative");
+    size = value;
+}
+
 void SpriteRenderer::VisitFields(FieldVisitor& visitor) {
     visitor.Field("sprite", sprite);
     visitor.Field("color", color);

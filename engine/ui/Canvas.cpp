@@ -10,8 +10,40 @@
 
 namespace zorvan::engine {
 
+namespace {
+
+std::vector<Canvas*>& liveRoots() {
+    static std::vector<Canvas*> roots;
+    return roots;
+}
+
+}  // namespace
+
 Canvas::Canvas(const Canvas& other)
-    : Component(other), renderMode(other.renderMode), sortingOrder(other.sortingOrder), scaleFactor(other.scaleFactor) {}
+    : Component(other),
+      renderMode(other.renderMode),
+      sortingOrder(other.sortingOrder),
+      scaleFactor(other.scaleFactor),
+      worldCamera(other.worldCamera) {}
+
+const std::vector<Canvas*>& Canvas::LiveRootCanvases() { return liveRoots(); }
+
+Camera* Canvas::EventCamera() const {
+    switch (renderMode) {
+        case RenderMode::ScreenSpaceOverlay: return nullptr;
+        case RenderMode::ScreenSpaceCamera: return worldCamera.Get();
+        case RenderMode::WorldSpace: return worldCamera.Get() ? worldCamera.Get() : Camera::Main();
+    }
+    return nullptr;
+}
+
+void Canvas::UpdateListing() {
+    const bool wanted = IsActiveAndEnabled() && IsRootCanvas();
+    if (wanted == listed) return;
+    listed = wanted;
+    if (wanted) liveRoots().push_back(this);
+    else std::erase(liveRoots(), this);
+}
 
 void Canvas::SetRenderMode(RenderMode mode) {
     auto v = static_cast<int32_t>(mode);
@@ -44,14 +76,19 @@ Canvas* Canvas::RootCanvas() const {
 void Canvas::OnEnable() {
     if (!screenToken) screenToken = Screen::ResolutionChanged().Add([this] { FitToScreen(); });
     FitToScreen();
+    UpdateListing();
 }
 
 void Canvas::OnDisable() {
+    UpdateListing();
     Screen::ResolutionChanged().Remove(screenToken);
     screenToken = 0;
 }
 
-void Canvas::OnTransformParentChanged() { FitToScreen(); }
+void Canvas::OnTransformParentChanged() {
+    UpdateListing();
+    FitToScreen();
+}
 
 void Canvas::FitToScreen() {
     if (!IsActiveAndEnabled() || renderMode == RenderMode::WorldSpace || !IsRootCanvas()) return;

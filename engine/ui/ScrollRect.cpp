@@ -9,6 +9,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/ui/EnumField.h"
+#include "engine/ui/RectTransformUtility.h"
 
 namespace zorvan::engine {
 
@@ -118,13 +119,76 @@ Vector2 ScrollRect::OffsetToBounds(const Bounds& view, const Bounds& cb) const {
     return offset;
 }
 
+namespace {
+
+// How far an elastic view gives way when pulled `over` past its edge: less the further.
+float RubberDelta(float over, float viewSize) {
+    if (viewSize <= 0) return 0;
+    return (1 - 1 / (std::fabs(over) * 0.55f / viewSize + 1)) * viewSize * Mathf::Sign(over);
+}
+
+}  // namespace
+
+bool ScrollRect::PointerInView(const PointerEventData& eventData, Vector2& local) const {
+    RectTransform* viewRect = ViewRect();
+    return viewRect && RectTransformUtility::ScreenPointToLocalPointInRectangle(*viewRect, eventData.position,
+                                                                               eventData.PressEventCamera(), local);
+}
+
+void ScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
+    (void)eventData;
+    velocity = {};
+}
+
+void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
+    if (!IsActiveAndEnabled() || !content.Get() || !PointerInView(eventData, pointerStart)) return;
+    contentStart = content->AnchoredPosition();
+    dragging = true;
+}
+
+void ScrollRect::OnEndDrag(PointerEventData& eventData) {
+    (void)eventData;
+    dragging = false;
+}
+
+void ScrollRect::OnDrag(PointerEventData& eventData) {
+    Vector2 local;
+    if (!dragging || !IsActiveAndEnabled() || !content.Get() || !PointerInView(eventData, local)) return;
+    Bounds view, cb;
+    if (!ComputeBounds(view, cb)) return;
+    const Vector2 current = content->AnchoredPosition();
+    Vector2 position = contentStart + (local - pointerStart);
+    // Bounds as they would be at the new position, to see how far past an edge it goes.
+    const Vector2 move = position - current;
+    const Bounds moved{cb.min + move, cb.max + move};
+    const Vector2 offset = OffsetToBounds(view, moved);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? horizontal : vertical)) {
+            position[axis] = current[axis];
+            continue;
+        }
+        if (offset[axis] == 0) continue;
+        if (movementType == MovementType::Elastic)
+            position[axis] = position[axis] + offset[axis] - RubberDelta(offset[axis], view.Size()[axis]);
+        else if (movementType == MovementType::Clamped)
+            position[axis] += offset[axis];
+    }
+    if (position != current) content->SetAnchoredPosition(position);
+}
+
 void ScrollRect::LateUpdate() {
     Bounds view, cb;
     if (!ComputeBounds(view, cb)) return;
     const float dt = Time::UnscaledDeltaTime();
     Node* node = content->GetNode();
     Vector2 offset = OffsetToBounds(view, cb);
-    if (dt > 0) {
+    if (dragging) {
+        // The velocity follows the drag, so that letting go flings the content on.
+        if (inertia && dt > 0) {
+            const Vector2 now = (content->AnchoredPosition() - prevPosition) / dt;
+            velocity = Vector2::Lerp(velocity, now, dt * 10);
+        }
+    } else if (dt > 0) {
         Vector3 local = node->LocalPosition();
         for (int axis = 0; axis < 2; ++axis) {
             if (!(axis == 0 ? horizontal : vertical)) velocity[axis] = 0;

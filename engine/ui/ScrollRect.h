@@ -4,17 +4,24 @@
 // outside [0, 1] mean it is scrolled past an edge. Moving the content raises OnValueChanged
 // in the same frame's late update. Without dragging input, a velocity given to it carries
 // the content on and decays (inertia); the movement type keeps it inside its bounds.
+// Dragging moves the content with the pointer (past an edge an elastic view gives way less
+// and less); the velocity follows the drag, so letting go flings the content on.
 #include <cstdint>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Rect.h"
 #include "engine/core/Vector.h"
+#include "engine/ui/EventHandlers.h"
 #include "engine/ui/RectTransform.h"
 
 namespace zorvan::engine {
 
-class ScrollRect final : public Component {
+class ScrollRect final : public Component,
+                         public IInitializePotentialDragHandler,
+                         public IBeginDragHandler,
+                         public IDragHandler,
+                         public IEndDragHandler {
 public:
     enum class MovementType : int32_t { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
@@ -54,6 +61,13 @@ public:
 
     Event<Vector2>& OnValueChanged() { return valueChanged; }
     void StopMovement() { velocity = {}; }
+    bool Dragging() const { return dragging; }
+
+    void OnInitializePotentialDrag(PointerEventData& eventData) override;
+    void OnBeginDrag(PointerEventData& eventData) override;
+    void OnDrag(PointerEventData& eventData) override;
+    void OnEndDrag(PointerEventData& eventData) override;
+    void OnDisable() override { dragging = false; }
 
     void LateUpdate() override;
     void OnEnable() override;
@@ -74,6 +88,8 @@ private:
     // How far the content must move to sit inside the view along each axis.
     Vector2 OffsetToBounds(const Bounds& view, const Bounds& contentBounds) const;
     void RememberState();
+    // Where the pointer is in the viewport's local space.
+    bool PointerInView(const PointerEventData& eventData, Vector2& local) const;
 
     Ref<RectTransform> content;
     Ref<RectTransform> viewport;
@@ -89,6 +105,9 @@ private:
     Bounds prevView, prevContent;
     Vector2 prevPosition;
     ObjectId prevContentId;
+    bool dragging = false;
+    Vector2 pointerStart;
+    Vector2 contentStart;
 };
 
 }  // namespace zorvan::engine

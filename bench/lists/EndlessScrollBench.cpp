@@ -1,0 +1,139 @@
+// EndlessScroll over 100,000 items of varied heights, scrolled one viewport per frame: the
+// whole engine frame (the list's update, the scroll view, the UI rebuilds) per iteration,
+// with the heap allocations per frame once warm. Beside it, building the sizes and positions
+// of the 100,000 items against a plain std::vector<float> prefix sum of the same sizes.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <vector>
+
+#include "bench/lists/ListScene.h"
+#include "bench/support/AllocCounter.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "src/lists/EndlessScroll.h"
+
+namespace {
+
+using namespace zorvan;
+
+constexpr int Items = 100000;
+constexpr float ViewHeight = 800;
+
+int Height(int i) { return 40 + (i * 37) % 80; }
+
+void BM_EndlessScrollFrame(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->ItemTemplate = scene.item;
+    list->OnHeight = Height;
+    int filled = 0;
+    list->OnFill = [&filled](int index, engine::Node*) { filled += index & 1; };
+    scene.Frame();
+    list->InitData(Items);
+    const float end = scene.content->GetRect().height - ViewHeight;
+    auto scrollOneView = [&] {
+        engine::Vector2 p = scene.content->AnchoredPosition();
+        p.y = p.y + ViewHeight > end ? 0 : p.y + ViewHeight;
+        scene.content->SetAnchoredPosition(p);
+        scene.scroll->SetVelocity({0, ViewHeight * 60});
+        scene.Frame();
+    };
+    for (int i = 0; i < 100; ++i) scrollOneView();  // warm
+    bench::AllocationScope allocations;
+    for (auto _ : state) scrollOneView();
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["pool"] = list->PoolSize();
+    benchmark::DoNotOptimize(filled);
+}
+BENCHMARK(BM_EndlessScrollFrame)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// A finger held on the list and moved every frame: input, raycast, drag delivery, the scroll
+// view following it and the list re-filling, with the allocations per frame once warm.
+void BM_EndlessScrollDragFrame(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    engine::Node::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    scene.scrollNode->AddComponent<engine::Image>();
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->ItemTemplate = scene.item;
+    list->OnHeight = Height;
+    scene.Frame();
+    list->InitData(Items);
+    engine::Touch touch{0, {200, 100}, {}, engine::TouchPhase::Began};
+    engine::Input::SetTouches({&touch, 1});
+    scene.Frame();
+    touch.phase = engine::TouchPhase::Moved;
+    float step = 7;
+    auto dragOn = [&] {
+        // Up and down within the viewport, so the drag never ends.
+        if (touch.position.y > 700 || touch.position.y < 100) step = -step;
+        touch.position.y += step;
+        touch.deltaPosition = {0, step};
+        engine::Input::SetTouches({&touch, 1});
+        scene.Frame();
+    };
+    for (int i = 0; i < 200; ++i) dragOn();
+    bench::AllocationScope allocations;
+    for (auto _ : state) dragOn();
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["dragging"] = scene.scroll->Dragging() ? 1 : 0;
+}
+BENCHMARK(BM_EndlessScrollDragFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_EndlessScrollPositions(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->OnHeight = Height;
+    list->ItemSpacing = 2;
+    list->TopPadding = 10;
+    for (auto _ : state) benchmark::DoNotOptimize(list->CalcSizesPositions(Items));
+    // Sizes and positions: one int and one float per item.
+    state.counters["bytes/item"] = static_cast<double>(sizeof(int) + sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_EndlessScrollPositions)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorPrefixSum(benchmark::State& state) {
+    std::vector<int> sizes(Items);
+    for (int i = 0; i < Items; ++i) sizes[static_cast<size_t>(i)] = Height(i);
+    std::vector<float> positions(Items);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < Items; ++i) {
+            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
+            sum += sizes[static_cast<size_t>(i)];
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.counters["bytes/item"] = static_cast<double>(sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_VectorPrefixSum)->Unit(benchmark::kMicrosecond);
+
+// The same prefix sum asking the same kind of size callback per item, as the list must: the
+// part of the list's time that is the callback, not the list.
+void BM_VectorPrefixSumFromCallback(benchmark::State& state) {
+    const std::function<int(int)> size = Height;
+    std::vector<int> sizes(Items);
+    std::vector<float> positions(Items);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < Items; ++i) {
+            const int s = size(i);
+            sizes[static_cast<size_t>(i)] = s;
+            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
+            sum += s;
+        }
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.counters["bytes/item"] = static_cast<double>(sizeof(int) + sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_VectorPrefixSumFromCallback)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
