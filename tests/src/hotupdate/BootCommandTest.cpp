@@ -141,7 +141,7 @@ TEST(BootCommand, AFullDiskStopsTheBootWithItsCauseAndTheNextStartSucceeds) {
     fs::create_symlink("/dev/full", partial);
     const std::string command = std::string(ZORVAN_CLI) + " boot --auto-retry --update-host 127.0.0.1:" +
                                 std::to_string(nginx.Port()) + " --packaged " + (dir / "packaged").string() + " --data " +
-                                (dir / "data").string() + " --app-version 1.0.0 --timeout 60";
+                                (dir / "data").string() + " --app-version 1.0.0 --timeout 60 --run-seconds 0.3";
     const auto start = std::chrono::steady_clock::now();
     auto [status, output] = RunCommand(command);
     EXPECT_EQ(status, 1) << output;
