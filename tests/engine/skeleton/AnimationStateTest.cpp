@@ -117,9 +117,9 @@ TEST_F(AnimationStateTest, EventTables) {
              t.Watch(t.state.AddAnimation(0, "walk", false, 0));
              t.state.Update(0.05f);  // hit at 0.05; walk waits for 0.3 - 0.2
              t.state.Update(0.1f);
-             t.state.Update(0.2f);  // the mix is done: hit ends without completing
+             t.state.Update(0.2f);  // walk at 0.05 + 0.2 s; the mix is done: hit ends without completing
          },
-         {"start:hit", "interrupt:hit", "start:walk", "end:hit", "dispose:hit"}},
+         {"start:hit", "interrupt:hit", "start:walk", "event:walk:step", "end:hit", "dispose:hit"}},
         {"replacing drops the queue without starting it",
          [](AnimationStateTest& t) {
              t.Watch(t.state.SetAnimation(0, "idle", false));
