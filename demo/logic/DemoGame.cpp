@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoAnim.h"
 #include "demo/logic/DemoNetwork.h"
 #include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
@@ -43,15 +44,20 @@ void DemoGame::VisitFields(engine::FieldVisitor& visitor) {
 void DemoGame::Start() {
     ShowWelcome();
     PlayTweens();
+    anim = std::make_unique<DemoAnim>(*GetNode());
     StartNetwork();
 }
 
 void DemoGame::Update() {
     if (network) network->Tick();
+    if (anim) anim->Tick();
     FinishWhenIdle();
 }
 
-void DemoGame::OnDestroy() { network.reset(); }
+void DemoGame::OnDestroy() {
+    network.reset();
+    anim.reset();
+}
 
 void DemoGame::ShowWelcome() {
     auto welcome = HUResources::Load<engine::TextAsset>(welcomeAsset);
@@ -132,7 +138,9 @@ void DemoGame::NoteFailure(std::string what) {
 
 void DemoGame::FinishWhenIdle() {
     if (finished || tweensRunning > 0 || (network && network->State() == DemoNetwork::Outcome::Running)) return;
+    if (anim && !anim->Done() && anim->Error().empty()) return;
     finished = true;
+    if (anim && !anim->Error().empty()) NoteFailure(anim->Error());
     if (network && network->State() == DemoNetwork::Outcome::Failed) NoteFailure(network->Error());
     if (failure.empty()) engine::Log::Info(FinishedLine);
     else engine::Log::Error(FailedLine + failure);

@@ -11,6 +11,7 @@
 
 namespace zorvan::demo {
 
+class DemoAnim;
 class DemoNetwork;
 
 class DemoGame : public engine::Component {
@@ -47,6 +48,7 @@ private:
     void FinishWhenIdle();
 
     std::unique_ptr<DemoNetwork> network;
+    std::unique_ptr<DemoAnim> anim;
     int tweensRunning = 0;
     std::string failure;
     bool finished = false;
