@@ -1,11 +1,6 @@
 // Files, the download cache and the form POST against a real loopback server.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +13,7 @@
 #include "engine/tasks/Task.h"
 #include "engine/web/Web.h"
 #include "src/utils/UtilsExtendFiles.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/EmbeddedServer.h"
@@ -76,18 +72,6 @@ protected:
     test::TempDir dir;
 };
 
-uint16_t ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 }  // namespace
 
 TEST_F(FilesTest, DownloadsFillTheCacheAndFailuresStoreNothing) {
@@ -109,7 +93,7 @@ TEST_F(FilesTest, DownloadsFillTheCacheAndFailuresStoreNothing) {
     RunTask(DownlodFile("dl/missing", server.Url("cfg/none.json")));
     EXPECT_FALSE(GetFileData("dl/missing").has_value());
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "DownlodFile " + server.Url("cfg/none.json")));
-    RunTask(DownlodFile("dl/a", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x"));
+    RunTask(DownlodFile("dl/a", "http://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()) + "/x"));
     EXPECT_EQ(GetFileData<int>("dl/a"), 12);  // the old entry stays
 }
 
@@ -148,7 +132,7 @@ TEST_F(FilesTest, PostTable) {
         {"success", server.Url("ok"), [](engine::WebForm& f) { f.AddField("id", 9); }, "accepted", ""},
         {"no filler posts an empty form", server.Url("ok"), {}, "accepted", ""},
         {"an error status", server.Url("broken"), {}, "", "500"},
-        {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ok", {}, "", "onnect"},
+        {"refused", "http://127.0.0.1:" + std::to_string(test::ClosedLoopbackPort()) + "/ok", {}, "", "onnect"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
