@@ -32,12 +32,4 @@ T NumberAs(const Value& value, std::string_view what = "number") {
     }
 }
 
-// The member `key` of an object as T, or `fallback` when the member is missing or null.
-template <typename T>
-T NumberOr(const Value& object, std::string_view key, T fallback) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return fallback;
-    return NumberAs<T>(*it, key);
-}
-
 }  // namespace zorvan::engine::codec::Json

@@ -90,11 +90,3 @@ TEST(JsonNumberTest, ConvertsInRangeAndRefusesTheRest) {
         }
     }
 }
-
-TEST(JsonNumberTest, MemberOrFallback) {
-    const Json::Value v = Json::Parse(R"({"a": 5, "n": null, "big": 300})");
-    EXPECT_EQ(Json::NumberOr<int>(v, "a", 1), 5);
-    EXPECT_EQ(Json::NumberOr<int>(v, "missing", 1), 1);
-    EXPECT_EQ(Json::NumberOr<int>(v, "n", 1), 1);
-    EXPECT_THROW(Json::NumberOr<uint8_t>(v, "big", 0), std::invalid_argument);
-}
