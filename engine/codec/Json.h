@@ -2,14 +2,20 @@
 // JSON through nlohmann-json. Objects keep their members in insertion order, so records
 // are written with members in declaration order, as the update manifest needs.
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/codec/JsonNumber.h"
+
 namespace zorvan::engine::codec::Json {
 
-using Value = nlohmann::ordered_json;
+// Insertion-ordered, and every conversion to an arithmetic type range-checked (JsonNumber.h).
+using Value = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+                                   double, std::allocator, CheckedSerializer>;
 
 // Nesting deeper than this is refused: no record of ours comes close, and unbounded
 // depth would make writing the value back recurse without limit.

@@ -85,5 +85,27 @@ TEST(UtilsExtendJson, MalformedTextIsLoggedAndGivesTheDefault) {
     EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
 }
 
+TEST(UtilsExtendJson, NumbersTheTypeCannotHoldAreADecodeFailure) {
+    struct Case {
+        std::string json, error;
+    } cases[] = {
+        {"[1, 5.55556e36]", "JSON number 5.55556e+36 is out of range for int32"},
+        {R"({"id":2.5,"name":"x","rate":1})", "JSON number 2.5 has a fraction for int32"},
+        {R"({"id":3000000000,"name":"x","rate":1})", "JSON number 3000000000 is out of range for int32"},
+    };
+    for (const auto& c : cases) {
+        engine::LogCapture log;
+        if (c.json.starts_with("["))
+            EXPECT_EQ(UE::DecodeJson<std::vector<int>>(c.json), std::vector<int>{}) << c.json;
+        else
+            EXPECT_EQ(UE::DecodeJson<Reward>(c.json), Reward{}) << c.json;
+        auto errors = log.Texts(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.json;
+        EXPECT_TRUE(errors[0].starts_with(c.error)) << errors[0];
+    }
+    EXPECT_EQ(UE::DecodeJson<uint8_t>("-1"), 0);
+    EXPECT_EQ(UE::DecodeJson<float>("1e39"), 0.f);
+}
+
 }  // namespace
 }  // namespace zorvan
