@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine/codec/Json.h"
-#include "engine/codec/JsonNumber.h"
+#include "engine/codec/JsonField.h"
 
 namespace zorvan::engine {
 namespace {
@@ -32,7 +32,7 @@ std::string Text(const Value& value, const std::string& where) {
 float Seconds(const Value& value, const std::string& where) {
     float t;
     try {
-        t = codec::Json::NumberAs<float>(value, where);
+        t = codec::Json::NumberField<float>(value, where);
     } catch (const std::invalid_argument& e) {
         Fail(e.what());
     }
@@ -52,7 +52,7 @@ Color ReadColor(const Value& value) {
     float c[4];
     for (size_t i = 0; i < 4; ++i) {
         try {
-            c[i] = codec::Json::NumberAs<float>(list[i], "color");
+            c[i] = codec::Json::NumberField<float>(list[i], "color");
         } catch (const std::invalid_argument& e) {
             Fail(e.what());
         }
@@ -95,7 +95,7 @@ SkeletalAnimation ReadAnimation(const Value& a, const std::vector<std::string>& 
                 RotateKey key;
                 key.Time = Seconds(k[0], where + " key time");
                 try {
-                    key.Degrees = codec::Json::NumberAs<float>(k[1], where + " key degrees");
+                    key.Degrees = codec::Json::NumberField<float>(k[1], where + " key degrees");
                 } catch (const std::invalid_argument& e) {
                     Fail(e.what());
                 }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "engine/codec/Json.h"
-#include "engine/codec/JsonNumber.h"
+#include "engine/codec/JsonField.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Node.h"
 #include "src/tween/UIAnimationManager.h"
@@ -62,7 +62,7 @@ bool BoolField(const Value& track, const char* key, bool fallback) {
 
 float FloatField(const Value& v, std::string_view what) {
     try {
-        return engine::codec::Json::NumberAs<float>(v, what);
+        return engine::codec::Json::NumberField<float>(v, what);
     } catch (const std::invalid_argument& e) {
         Fail(e.what());
     }

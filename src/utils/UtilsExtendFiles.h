@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/codec/JsonNumber.h"
 #include "engine/tasks/Task.h"
 #include "engine/web/WebForm.h"
 #include "src/utils/UtilsExtendJson.h"
@@ -27,22 +26,6 @@ std::string ReadWholeFile(const std::string& path);
 // leaves the old file or the new one, never half of one. Throws std::runtime_error.
 void WriteFileAtomically(const std::string& path, std::string_view text);
 void LogWritten(std::string_view filePath);
-
-// DecodeJson, except that numbers go through the checked conversion: out of range is a
-// logged failure (T's default), not a cast.
-template <typename T>
-T DecodeChecked(std::string_view json) {
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-        try {
-            return engine::codec::Json::NumberAs<T>(engine::codec::Json::Parse(json), "value");
-        } catch (const std::exception& e) {
-            LogDecodeFailure(e, json);
-            return T{};
-        }
-    } else {
-        return DecodeJson<T>(json);
-    }
-}
 }  // namespace detail
 
 // GET fullPath and keep the body under relativePath, replacing an earlier entry. A failed
@@ -57,7 +40,7 @@ T GetFileData(std::string_view filePath) {
     std::optional<std::string> text = detail::CachedText(filePath);
     if (!text) return T{};
     if constexpr (std::is_same_v<T, std::string>) return *text;
-    else return detail::DecodeChecked<T>(*text);
+    else return DecodeJson<T>(*text);
 }
 
 using FormFiller = std::function<void(engine::WebForm&)>;
@@ -92,7 +75,7 @@ void WriterDecoder(std::string_view filePath, const T& obj) {
 // be read.
 template <typename T>
 T FileDecoder(std::string_view filePath) {
-    return detail::DecodeChecked<T>(detail::ReadWholeFile(StreamPath() + std::string(filePath)));
+    return DecodeJson<T>(detail::ReadWholeFile(StreamPath() + std::string(filePath)));
 }
 
 // The part after the last "/" or "\", or the whole text.

@@ -35,7 +35,7 @@ TEST(SkeletonDataTest, RefusesMalformedFiles) {
         {R"({"animations": [{"duration": 1}]})", "missing \"name\""},
         {R"({"animations": [{"name": "", "duration": 1}]})", "empty name"},
         {R"({"animations": [{"name": "x", "duration": -1}]})", "time outside [0, 3600]"},
-        {R"({"animations": [{"name": "x", "duration": 1e39}]})", "outside the range"},
+        {R"({"animations": [{"name": "x", "duration": 1e39}]})", "is out of range for float"},
         {R"({"animations": [{"name": "x", "duration": "1"}]})", "expected a number"},
         {R"({"animations": [{"name": "x", "duration": 1, "events": [{"name": "e", "time": 2}]}]})", "past the duration"},
         {R"({"animations": [{"name": "x", "duration": 1, "rotate": {"leg": [[0, 1]]}}]})", "unknown bone \"leg\""},

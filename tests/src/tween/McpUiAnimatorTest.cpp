@@ -187,7 +187,7 @@ TEST_F(McpUiAnimatorTest, TracksFromJson) {
         {"{}", "expected a list of tracks"},
         {"[3]", "a track must be an object"},
         {R"([{"duration": "long"}])", "duration: expected a number"},
-        {R"([{"duration": 1e40}])", "outside the range"},
+        {R"([{"duration": 1e40}])", "is out of range for float"},
         {R"([{"loop": 1}])", "\"loop\" must be true or false"},
         {R"([{"ease": 5}])", "\"ease\" must be a text"},
         {R"([{"keyframes": {}}])", "\"keyframes\" must be a list"},

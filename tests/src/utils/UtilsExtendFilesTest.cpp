@@ -31,7 +31,7 @@ struct Score {
 void to_json(engine::codec::Json::Value& j, const Score& s) { j = {{"name", s.name}, {"points", s.points}}; }
 void from_json(const engine::codec::Json::Value& j, Score& s) {
     j.at("name").get_to(s.name);
-    s.points = engine::codec::Json::NumberAs<int>(j.at("points"), "points");
+    j.at("points").get_to(s.points);
 }
 
 class FilesTest : public test::PlayerFixture {
@@ -105,7 +105,7 @@ TEST_F(FilesTest, CachedValuesOfTheWrongShapeGiveDefaults) {
     RunTask(DownlodFile("text", server.Url("text")));
     engine::LogCapture log;
     EXPECT_EQ(GetFileData<int32_t>("big"), 0);  // out of range: no cast
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "outside"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "JSON number 3000000000 is out of range for int32"));
     EXPECT_EQ(GetFileData<int64_t>("big"), 3000000000);
     EXPECT_EQ(GetFileData<Score>("text"), Score{});
     EXPECT_EQ(GetFileData<double>("text"), 0);
