@@ -11,7 +11,6 @@
 
 #include "tests/engine/web/RawReplyServer.h"
 #include "tests/engine/web/WebPump.h"
-#include "tests/support/LoopbackPort.h"
 #include "tests/support/http/EmbeddedServer.h"
 
 using namespace zorvan::engine;
@@ -96,12 +95,24 @@ TEST_F(WebFaults, AnErrorResponseKeepsItsBodyInMemory) {
     EXPECT_EQ(r.Text(), "not found\n");
 }
 
+uint16_t ClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
 TEST_F(WebFaults, UnreachableServersAreConnectionErrors) {
     const struct {
         std::string url;
         const char* errorStart;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(zorvan::test::ClosedLoopbackPort()) + "/x", "Cannot connect to destination host: "},
+        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "Cannot connect to destination host: "},
         {"http://nonexistent.invalid/x", "Cannot resolve host: "},
     };
     for (const auto& c : cases) {
