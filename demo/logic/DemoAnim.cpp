@@ -29,9 +29,12 @@ constexpr const char* BadgeTracks = R"([
 
 engine::Image* MakeImage(engine::Node& parent, const char* name, engine::Color color) {
     engine::Node* n = engine::Node::Create(name, &parent);
-    n->AddComponent<engine::RectTransform>()->SetSizeDelta({300, 24});
+    n->AddComponent<engine::RectTransform>()->SetSizeDelta({600, 40});
     auto* image = n->AddComponent<engine::Image>();
     image->SetColor(color);
+    // Bars fill from the left.
+    image->SetFillMethod(engine::Image::FillMethod::Horizontal);
+    image->SetFillOrigin(0);
     return image;
 }
 
@@ -66,6 +69,7 @@ void DemoAnim::BuildBar(engine::Node& canvas) {
     engine::Node* root = engine::Node::Create("hpBar", &canvas);
     root->AddComponent<engine::RectTransform>()->SetAnchoredPosition({0, -120});
     auto* b = root->AddComponent<ProgressBarDoubleUltimate>();
+    MakeImage(*root, "track", {0.25f, 0.25f, 0.3f, 1});
     b->bgBar = MakeImage(*root, "bg", {1, 0.8f, 0.2f, 1});
     b->frontBar = MakeImage(*root, "front", {0.2f, 0.8f, 0.3f, 1});
     engine::Node* label = engine::Node::Create("value", root);
@@ -79,8 +83,8 @@ void DemoAnim::BuildBar(engine::Node& canvas) {
 
 void DemoAnim::BuildBadge(engine::Node& canvas) {
     engine::Node* node = engine::Node::Create("badge", &canvas);
-    node->AddComponent<engine::RectTransform>()->SetSizeDelta({64, 64});
-    node->AddComponent<engine::Image>();
+    node->AddComponent<engine::RectTransform>()->SetSizeDelta({96, 96});
+    node->AddComponent<engine::Image>()->SetColor({0.3f, 0.6f, 1, 1});
     auto* animator = node->AddComponent<McpUiAnimator>();
     try {
         animator->tracks = McpUiAnimator::ParseTracks(BadgeTracks);
@@ -106,7 +110,7 @@ void DemoAnim::Tick() {
     elapsed += engine::Time::DeltaTime();
     // Half way through a bar animation the leading and the trailing bar differ.
     if (middle.empty() && elapsed >= MiddleSeconds) middle = BarState();
-    if (elapsed < StepSeconds) return;
+    if (elapsed < (stage == Stage::Falling ? FallSeconds : RiseSeconds)) return;
     elapsed = 0;
     if (stage == Stage::Falling) {
         engine::Log::Info("[DemoGame] 双进度条跌到 35：途中 " + std::exchange(middle, {}) + "，结束 " + BarState() +

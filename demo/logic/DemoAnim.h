@@ -25,7 +25,10 @@ public:
     // Empty unless something failed.
     const std::string& Error() const { return error; }
 
-    static constexpr float StepSeconds = 0.5f;
+    // The bar falls at once and rises after FallSeconds, so a picture taken 1.5 s into the
+    // game catches the rise half way.
+    static constexpr float FallSeconds = 1.4f;
+    static constexpr float RiseSeconds = 0.5f;
     static constexpr float MiddleSeconds = 0.15f;
 
 private:
