@@ -99,6 +99,8 @@ engine::PreferenceStore& PlayerCache::Store() {
         return engine::ProtectedPrefs::Default();
     } catch (const std::logic_error&) {
         const std::filesystem::path data = engine::Application::DataPath();
+        std::error_code ignored;  // a folder that cannot be made fails below, with the store's own reason
+        std::filesystem::create_directories(data, ignored);
         return engine::ProtectedPrefs::OpenDefault(data / "PlayerCache.db", data / "PlayerCache.key");
     }
 }

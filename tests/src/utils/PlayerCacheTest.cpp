@@ -186,8 +186,7 @@ TEST_F(PlayerCacheTest, ALostOrAlteredKeyFileReadsAsAbsentAndIsLogged) {
 
 TEST_F(PlayerCacheTest, OpensItsOwnStoreInTheDataFolder) {
     engine::ProtectedPrefs::CloseDefault();
-    engine::Application::SetDataPath((dir.Path() / "data").string());
-    std::filesystem::create_directories(dir.Path() / "data");
+    engine::Application::SetDataPath((dir.Path() / "data").string());  // made on first use
     PlayerCache::StoreInDevice("level", 3);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / "PlayerCache.db"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / "PlayerCache.key"));
