@@ -117,6 +117,8 @@ std::vector<McpUiAnimator::Track> McpUiAnimator::ParseTracks(std::string_view js
 McpUiAnimator::McpUiAnimator(const McpUiAnimator& other)
     : Component(other), tracks(other.tracks), playOnEnable(other.playOnEnable) {}
 
+Ease McpUiAnimator::ParseEase(std::optional<std::string_view> value) { return ZorvanTweenLite::ParseEase(value); }
+
 McpUiAnimator::Property McpUiAnimator::ParseProperty(std::string_view name) {
     const std::string n = Folded(name);
     if (n == "anchoredposition" || n == "anchorpos") return Property::AnchoredPosition;
@@ -216,7 +218,7 @@ void McpUiAnimator::BuildTrack(Track& track) {
     const auto& keys = track.keyframes;
     if (keys.size() < 2) return;
     const Property property = ParseProperty(track.property);
-    const Ease ease = ParseEase(track.ease);
+    const Ease ease = ParseEase(std::string_view(track.ease));
     const int loops = track.loop ? Endless : 1;
     const LoopType loopType = ParseLoopType(track.loopType);
 

@@ -3,6 +3,7 @@
 // property each. A track of two keyframes is one tween; more keyframes make an auto-playing
 // sequence with one tween per segment. Every tween runs on real time in the UI runtime.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "src/tween/lite/Ease.h"
 #include "src/tween/lite/Tween.h"
 
 namespace zorvan {
@@ -45,6 +47,8 @@ public:
     // a keyframe is {"time": t, "value": [x, y, z, w]} with up to four numbers. Throws
     // std::invalid_argument naming the first thing that is wrong.
     static std::vector<Track> ParseTracks(std::string_view json);
+    // Ease names of tracks: trimmed, case ignored, a short list; anything else eases in and out.
+    static ZorvanTweenLite::Ease ParseEase(std::optional<std::string_view> value);
 
     McpUiAnimator() = default;
     McpUiAnimator(const McpUiAnimator& other);

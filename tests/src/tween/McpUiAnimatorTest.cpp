@@ -165,6 +165,9 @@ TEST_F(McpUiAnimatorTest, UnusableTracksAnimateNothing) {
     McpUiAnimator* a = MakeAnimator({unknown, noColour, one, none, badEase});
     a->Play();
     EXPECT_EQ(a->activeTweens.size(), 1u);
+    EXPECT_EQ(McpUiAnimator::ParseEase("no-such-ease"), ZorvanTweenLite::Ease::InOutQuad);
+    EXPECT_EQ(McpUiAnimator::ParseEase(" BackOut "), ZorvanTweenLite::Ease::BackOut);
+    EXPECT_EQ(McpUiAnimator::ParseEase(std::nullopt), ZorvanTweenLite::Ease::InOutQuad);
     EXPECT_FLOAT_EQ(a->tracks[4].duration, 120);
     EXPECT_FLOAT_EQ(a->tracks[4].delay, 0);
     Tick(60);
