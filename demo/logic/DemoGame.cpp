@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoAnim.h"
 #include "demo/logic/DemoLists.h"
 #include "demo/logic/DemoNetwork.h"
 #include "engine/content/TextAsset.h"
@@ -44,6 +45,7 @@ void DemoGame::VisitFields(engine::FieldVisitor& visitor) {
 void DemoGame::Start() {
     ShowWelcome();
     PlayTweens();
+    anim = std::make_unique<DemoAnim>(*GetNode());
     StartNetwork();
     lists = std::make_unique<DemoLists>(*GetNode());
 }
@@ -51,12 +53,14 @@ void DemoGame::Start() {
 void DemoGame::Update() {
     if (network) network->Tick();
     if (lists) lists->Tick();
+    if (anim) anim->Tick();
     FinishWhenIdle();
 }
 
 void DemoGame::OnDestroy() {
     network.reset();
     lists.reset();
+    anim.reset();
 }
 
 void DemoGame::ShowWelcome() {
@@ -139,7 +143,9 @@ void DemoGame::NoteFailure(std::string what) {
 void DemoGame::FinishWhenIdle() {
     if (finished || tweensRunning > 0 || (network && network->State() == DemoNetwork::Outcome::Running)) return;
     if (lists && !lists->Done()) return;
+    if (anim && !anim->Done() && anim->Error().empty()) return;
     finished = true;
+    if (anim && !anim->Error().empty()) NoteFailure(anim->Error());
     if (network && network->State() == DemoNetwork::Outcome::Failed) NoteFailure(network->Error());
     if (failure.empty()) engine::Log::Info(FinishedLine);
     else engine::Log::Error(FailedLine + failure);

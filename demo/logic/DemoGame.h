@@ -11,6 +11,7 @@
 
 namespace zorvan::demo {
 
+class DemoAnim;
 class DemoNetwork;
 class DemoLists;
 
@@ -49,6 +50,7 @@ private:
 
     std::unique_ptr<DemoNetwork> network;
     std::unique_ptr<DemoLists> lists;
+    std::unique_ptr<DemoAnim> anim;
     int tweensRunning = 0;
     std::string failure;
     bool finished = false;
