@@ -146,7 +146,10 @@ protected:
         Step(2, 0);
         // Threads of the last close may still be on their way out.
         Usage end = Usage::Now();
-        for (int i = 0; i < 200 && (end.threads > start.threads || end.fds > start.fds); ++i) {
+        // So may the buffers they free on the way: a loaded machine schedules them late.
+        for (int i = 0; i < 400 && (end.threads > start.threads || end.fds > start.fds ||
+                                    end.heap > start.heap + HeapSlack);
+             ++i) {
             std::this_thread::sleep_for(5ms);
             end = Usage::Now();
         }
