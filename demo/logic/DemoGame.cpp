@@ -149,6 +149,8 @@ void DemoGame::FinishWhenIdle() {
     if (network && network->State() == DemoNetwork::Outcome::Failed) NoteFailure(network->Error());
     if (failure.empty()) engine::Log::Info(FinishedLine);
     else engine::Log::Error(FailedLine + failure);
+    // The demo is a show with an end: `zorvan boot` stops when the game logic does.
+    engine::Application::Quit();
 }
 
 }  // namespace zorvan::demo

@@ -48,7 +48,7 @@ std::string BootAgainst(const NginxServer& nginx, const TempDir& dir, bool secon
 TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     NginxServer nginx;
     TempDir dir;
-    const std::string command = BootAgainst(nginx, dir, true, "--timeout 120 --run-seconds 1.5");
+    const std::string command = BootAgainst(nginx, dir, true, "--timeout 120 --run-seconds 60");
     auto [status, output] = RunCommand(command);
     ASSERT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("100%  (5/5)更新完成"));
@@ -77,22 +77,27 @@ TEST(BootCommand, BootsAgainstNginxAndTheSecondStartFetchesNothing) {
     EXPECT_THAT(output, HasSubstr("bytes fetched: " + std::to_string(bytes.size()) + ","));
 }
 
-TEST(BootCommand, WithoutARunTimeTheGameRunsUntilTheRunIsStopped) {
+TEST(BootCommand, WithoutARunTimeTheGameRunsUntilItEndsOrTheRunIsStopped) {
     NginxServer nginx;
     TempDir dir;
-    const std::string boot =
-        BootAgainst(nginx, dir, false, "--timeout 60 < /dev/null > " + (dir / "out.txt").string() + " 2>&1");
-    // Stopped (SIGINT, as Ctrl-C) once the game has logged its finishing line: a normal end.
-    const std::string log = (dir / "data/boot.log").string();
-    const std::string script = boot + " & pid=$!; for i in $(seq 600); do grep -q '演示完成' " + log +
-                               " 2>/dev/null && break; sleep 0.1; done; sleep 0.5; kill -INT $pid; wait $pid";
-    const int status = std::system(script.c_str());
-    const std::vector<uint8_t> bytes = ReadBytes(dir / "out.txt");
-    const std::string output(bytes.begin(), bytes.end());
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    // The demo game ends by itself once its show is over: so does the run, normally.
+    auto [status, output] = RunCommand(BootAgainst(nginx, dir, false, "--timeout 60"));
+    EXPECT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("game: [DemoGame] 缓动结束：画布透明度 1"));
     EXPECT_THAT(output, HasSubstr("game: [DemoGame] 演示完成"));
+
+    // Stopped (SIGINT, as Ctrl-C) while the game still runs: a normal end too.
+    const std::string boot = BootAgainst(nginx, dir, false, "--timeout 60 < /dev/null > " + (dir / "out.txt").string() + " 2>&1");
+    const std::string log = (dir / "data/boot.log").string();
+    const std::string script = "rm -f " + log + "; " + boot + " & pid=$!; for i in $(seq 600); do grep -q '游戏逻辑运行中' " +
+                               log + " 2>/dev/null && break; sleep 0.05; done; kill -INT $pid; wait $pid";
+    const int stopped = std::system(script.c_str());
+    const std::vector<uint8_t> bytes = ReadBytes(dir / "out.txt");
+    const std::string interrupted(bytes.begin(), bytes.end());
+    ASSERT_TRUE(WIFEXITED(stopped)) << interrupted;
+    EXPECT_EQ(WEXITSTATUS(stopped), 0) << interrupted;
+    EXPECT_THAT(interrupted, HasSubstr("game: [DemoGame] 游戏逻辑运行中"));
+    EXPECT_THAT(interrupted, Not(HasSubstr("演示完成"))) << "stopped before the show was over";
 }
 
 TEST(BootCommand, ADataFolderThatCannotBeWrittenStopsAtOnceNamingItAndWhy) {
