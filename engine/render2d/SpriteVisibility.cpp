@@ -52,15 +52,16 @@ void Notify(SpriteRenderer& renderer, bool visible) {
     }
 }
 
-bool Seen(const SpriteRenderer& r, const Camera& camera) {
+// worldToCamera: the camera node's world-to-local matrix, computed once per pass.
+bool Seen(const SpriteRenderer& r, const Camera& camera, const Matrix4x4& worldToCamera) {
     if (!r.GetSprite()) return false;
     Vector2 lo = r.LocalMin(), hi = r.LocalMax();
-    const Node* node = r.GetNode();
+    const Matrix4x4 toCamera = worldToCamera * r.GetNode()->LocalToWorldMatrix();
     Vector3 corners[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {lo.x, hi.y, 0}, {hi.x, hi.y, 0}};
     float minX = Mathf::Infinity, minY = Mathf::Infinity, minZ = Mathf::Infinity;
     float maxX = -Mathf::Infinity, maxY = -Mathf::Infinity, maxZ = -Mathf::Infinity;
     for (Vector3 corner : corners) {
-        Vector3 v = camera.WorldToViewportPoint(node->TransformPoint(corner));
+        Vector3 v = camera.CameraSpaceToViewportPoint(toCamera.MultiplyPoint3x4(corner));
         minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
         minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
         minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
@@ -93,13 +94,14 @@ void Test() {
     if (s.testing) return;
     s.testing = true;
     const Camera* camera = Camera::Main();
+    const Matrix4x4 worldToCamera = camera ? camera->GetNode()->WorldToLocalMatrix() : Matrix4x4::Identity();
     // Renderers tracked by a notification wait for the next pass.
     size_t count = s.renderers.size();
     try {
         for (size_t i = 0; i < count; ++i) {
             SpriteRenderer* r = s.renderers[i];
             if (!r) continue;
-            bool seen = camera && Seen(*r, *camera);
+            bool seen = camera && Seen(*r, *camera, worldToCamera);
             if (seen != r->IsVisible()) Notify(*r, seen);
         }
     } catch (...) {
