@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoBehaviours.h"
 #include "demo/logic/DemoNetwork.h"
 #include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
@@ -44,14 +45,19 @@ void DemoGame::Start() {
     ShowWelcome();
     PlayTweens();
     StartNetwork();
+    behaviours = std::make_unique<DemoBehaviours>(GetNode());
 }
 
 void DemoGame::Update() {
     if (network) network->Tick();
+    if (behaviours) behaviours->Tick();
     FinishWhenIdle();
 }
 
-void DemoGame::OnDestroy() { network.reset(); }
+void DemoGame::OnDestroy() {
+    network.reset();
+    behaviours.reset();
+}
 
 void DemoGame::ShowWelcome() {
     auto welcome = HUResources::Load<engine::TextAsset>(welcomeAsset);
@@ -131,7 +137,7 @@ void DemoGame::NoteFailure(std::string what) {
 }
 
 void DemoGame::FinishWhenIdle() {
-    if (finished || tweensRunning > 0 || (network && network->State() == DemoNetwork::Outcome::Running)) return;
+    if (finished || tweensRunning > 0 || (behaviours && !behaviours->Done()) || (network && network->State() == DemoNetwork::Outcome::Running)) return;
     finished = true;
     if (network && network->State() == DemoNetwork::Outcome::Failed) NoteFailure(network->Error());
     if (failure.empty()) engine::Log::Info(FinishedLine);

@@ -12,6 +12,7 @@
 namespace zorvan::demo {
 
 class DemoNetwork;
+class DemoBehaviours;
 
 class DemoGame : public engine::Component {
 public:
@@ -47,6 +48,7 @@ private:
     void FinishWhenIdle();
 
     std::unique_ptr<DemoNetwork> network;
+    std::unique_ptr<DemoBehaviours> behaviours;
     int tweensRunning = 0;
     std::string failure;
     bool finished = false;
