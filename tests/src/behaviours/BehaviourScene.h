@@ -2,11 +2,22 @@
 // A UI scene for behaviour tests: an overlay canvas, an event system and a finger driven
 // through Input frame by frame on the manual clock.
 #include "engine/core/Node.h"
+#include "engine/render2d/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/UiScene.h"
 
 namespace zorvan::test {
+
+// The main camera at `at`, looking along +z, with a render target of the given size.
+inline engine::Camera* MakeMainCamera(engine::Vector3 at, int width = 400, int height = 200) {
+    engine::Node* node = engine::Node::Create("Main Camera");
+    node->SetTag(engine::Camera::MainCameraTag);
+    node->SetPosition(at);
+    auto* camera = node->AddComponent<engine::Camera>();
+    camera->SetPixelSize(width, height);
+    return camera;
+}
 
 class BehaviourScene : public PlayerFixture {
 protected:

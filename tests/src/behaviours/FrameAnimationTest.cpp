@@ -11,6 +11,7 @@
 #include "engine/render2d/Camera.h"
 #include "src/behaviours/MirAnimation.h"
 #include "src/behaviours/SrcAnimator.h"
+#include "tests/src/behaviours/BehaviourScene.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/UiScene.h"
 
@@ -224,8 +225,6 @@ TEST_F(MirAnimationTest, CloneSuffixesAreStrippedAndMissingFramesLogged) {
 }
 
 TEST(SpriteFlip, MirroredCopiesArePixelCopies) {
-    zorvan::test::PlayerFixture* unused = nullptr;
-    (void)unused;
     Texture2D tex(3, 2, "src");
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) tex.SetPixel32(x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
@@ -258,10 +257,7 @@ class SrcAnimatorTest : public zorvan::test::PlayerFixture {
 protected:
     void SetUp() override {
         StartPlayer();
-        Node* cam = Node::Create("Main Camera");
-        cam->SetTag(Camera::MainCameraTag);
-        cam->SetPosition({0, 0, -10});
-        cam->AddComponent<Camera>()->SetPixelSize(400, 200);
+        zorvan::test::MakeMainCamera({0, 0, -10});
     }
     // A sprite renderer object in view of the main camera.
     SrcAnimator* MakeOnSprite(SpriteAtlas* atlas = nullptr) {

@@ -15,6 +15,7 @@
 #include "src/behaviours/PunchScale.h"
 #include "src/behaviours/Rolling.h"
 #include "src/behaviours/Shrink.h"
+#include "tests/src/behaviours/BehaviourScene.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/UiScene.h"
 
@@ -28,12 +29,6 @@ protected:
     void SetUp() override {
         StartPlayer();
         Random::InitState(7);
-    }
-    Camera* MakeMainCamera(Vector3 at) {
-        Node* n = Node::Create("Main Camera");
-        n->SetTag(Camera::MainCameraTag);
-        n->SetPosition(at);
-        return n->AddComponent<Camera>();
     }
 };
 
@@ -108,7 +103,7 @@ TEST_F(MotionTest, ShrinkPulsesTheAlphaBetweenOneAndZero) {
 }
 
 TEST_F(MotionTest, LookAtFollowsInsideTheBoundsShrunkByTheView) {
-    Camera* camera = MakeMainCamera({0, 0, -10});
+    Camera* camera = zorvan::test::MakeMainCamera({0, 0, -10});
     camera->SetOrthographicSize(3);
     camera->SetPixelSize(400, 300);  // half extent (4, 3)
     auto* follow = camera->GetNode()->AddComponent<LookAt>();
@@ -129,7 +124,7 @@ TEST_F(MotionTest, LookAtFollowsInsideTheBoundsShrunkByTheView) {
 }
 
 TEST_F(MotionTest, ShakeStopsFollowingThenSettlesAndFollowsAgain) {
-    Camera* camera = MakeMainCamera({0, 0, -10});
+    Camera* camera = zorvan::test::MakeMainCamera({0, 0, -10});
     auto* follow = camera->GetNode()->AddComponent<LookAt>();
     LookAt::minSize({-100, -100, 0});
     LookAt::maxSize({100, 100, 0});
@@ -156,7 +151,7 @@ TEST_F(MotionTest, ShakeStopsFollowingThenSettlesAndFollowsAgain) {
 }
 
 TEST_F(MotionTest, AlwaySamePositionSticksToTheMainCameraWithoutTarget) {
-    Camera* camera = MakeMainCamera({1, 2, -10});
+    Camera* camera = zorvan::test::MakeMainCamera({1, 2, -10});
     Node* n = Node::Create("sticker");
     n->SetActive(false);
     n->AddComponent<AlwaySamePosition>()->NoTargetWithCamera = true;

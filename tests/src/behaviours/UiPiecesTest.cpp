@@ -81,10 +81,7 @@ TEST_F(UiPiecesTest, AToggleReactionWithoutToggleLogs) {
 }
 
 TEST_F(UiPiecesTest, VisibilityAndActivationAreReported) {
-    Node* cam = Node::Create("Main Camera");
-    cam->SetTag(Camera::MainCameraTag);
-    cam->SetPosition({0, 0, -10});
-    cam->AddComponent<Camera>()->SetPixelSize(400, 200);
+    zorvan::test::MakeMainCamera({0, 0, -10});
     Texture2D tex(10, 10);
     auto sprite = Sprite::Create(&tex, {0, 0, 10, 10}, {0.5f, 0.5f});
     Node* n = Node::Create("enemy");
