@@ -37,8 +37,8 @@ void RunFrames(benchmark::State& state, Player& player, ManualClock& clock, doub
         player.Frame();
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocs.Count()) / static_cast<double>(state.iterations());
-    state.counters["per_item"] = benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["per_item"] =
+        benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floor: an engine frame over n components whose Update only counts.
@@ -98,7 +98,8 @@ void TaskHelperFrame(benchmark::State& state) {
     for (int i = 0; i < n; ++i)
         TaskHelper::NewRoundTask(static_cast<int64_t>(17 * (1 + i % 8)), [&fired](GameTaskCell&) { ++fired; });
     RunFrames(state, player, *clock, n);
-    state.counters["fired_per_frame"] = benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kAvgIterations);
+    state.counters["fired_per_frame"] =
+        benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(TaskHelperFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

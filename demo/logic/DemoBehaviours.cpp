@@ -89,8 +89,8 @@ void DemoBehaviours::BuildWalker() {
         for (int y = 0; y < Side; ++y)
             for (int x = 0; x < Side; ++x)
                 walkTexture->SetPixel32(f * Side + x, y, {static_cast<uint8_t>(60 * f), 200, 90, 255});
-        walkFrames.push_back(engine::Sprite::Create(walkTexture.get(),
-                                                    {static_cast<float>(f * Side), 0, Side, Side}, {0.5f, 0.5f}));
+        walkFrames.push_back(
+            engine::Sprite::Create(walkTexture.get(), {static_cast<float>(f * Side), 0, Side, Side}, {0.5f, 0.5f}));
         walkFrames.back()->SetName(fmt::format("walk_{0}", f));
         sprites.push_back(walkFrames.back().get());
     }

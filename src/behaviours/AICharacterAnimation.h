@@ -41,8 +41,8 @@ public:
     void LateUpdate() override;
 
 private:
-    void Solve(engine::Node* upper, engine::Node* lower, engine::Node* end, engine::Node* target, float w,
-               bool foot, bool left);
+    void Solve(engine::Node* upper, engine::Node* lower, engine::Node* end, engine::Node* target, float w, bool foot,
+               bool left);
 
     float nextGroundProbe = 0;
     float lastGroundYLeft = 0, lastGroundYRight = 0;

@@ -34,11 +34,12 @@ void BtnClickEvent::Click() {
         source->Play();
     }
     animating = true;
-    punch = UIAnimationExtensions::UIPunchScale(GetNode(), engine::Vector3{0.1f, 0.1f, 0.1f}, 0.05f, 8).OnComplete([this] {
-        Restore();
-        for (auto& [object, active] : dic)
-            if (engine::Node* n = object.Get()) n->SetActive(active);
-    });
+    punch =
+        UIAnimationExtensions::UIPunchScale(GetNode(), engine::Vector3{0.1f, 0.1f, 0.1f}, 0.05f, 8).OnComplete([this] {
+            Restore();
+            for (auto& [object, active] : dic)
+                if (engine::Node* n = object.Get()) n->SetActive(active);
+        });
     if (!punch.IsActive()) Restore();
 }
 

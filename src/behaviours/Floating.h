@@ -11,7 +11,8 @@ namespace zorvan {
 class Floating final : public engine::Component {
 public:
     Floating() = default;
-    Floating(const Floating& other) : Component(other), x(other.x), y(other.y), z(other.z), gap(other.gap), time(other.time) {}
+    Floating(const Floating& other)
+        : Component(other), x(other.x), y(other.y), z(other.z), gap(other.gap), time(other.time) {}
 
     bool x = false, y = false, z = false;
     int32_t gap = 10;

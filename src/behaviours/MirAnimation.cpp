@@ -59,7 +59,8 @@ void MirAnimation::Init() {
         parentAnchor = fanAnchor = {p.x, p.y};
     }
     thisImage.Reset(node->GetComponent<engine::SpriteRenderer>());
-    if (!thisImage.Get()) engine::Log::Error("MirAnimation on \"" + node->Name() + "\" has no sprite renderer to show frames on");
+    if (!thisImage.Get())
+        engine::Log::Error("MirAnimation on \"" + node->Name() + "\" has no sprite renderer to show frames on");
 }
 
 MirAnimation& MirAnimation::Clear() {
@@ -118,8 +119,9 @@ void MirAnimation::Show(Sprite* sp) {
             if (size == spriteSize.end()) {
                 // Registering the sprite with SetFrames first is the contract; a lapse costs
                 // the half-size part of the offset, not the frame.
-                engine::Log::Warning("MirAnimation: sprite \"" + sp->Name() +
-                                     "\" has a placement but was never registered with SetFrames; its size counts as (0, 0)");
+                engine::Log::Warning(
+                    "MirAnimation: sprite \"" + sp->Name() +
+                    "\" has a placement but was never registered with SetFrames; its size counts as (0, 0)");
                 size = spriteSize.emplace(sp->Id(), Vector2{}).first;
             }
             Vector2 s = size->second, o = place->second;

@@ -49,7 +49,8 @@ public:
 class ToggleTextChange final : public engine::Component {
 public:
     ToggleTextChange() = default;
-    ToggleTextChange(const ToggleTextChange& other) : Component(other), on(other.on), off(other.off), text(other.text) {}
+    ToggleTextChange(const ToggleTextChange& other)
+        : Component(other), on(other.on), off(other.off), text(other.text) {}
 
     engine::Color on{0, 0, 0, 0};
     engine::Color off{0, 0, 0, 0};

@@ -61,7 +61,7 @@ TEST(WavDecoder, SkipsUnknownChunksAndReadsEightBitAndFloat) {
     std::vector<uint8_t> eight = Wav(2);
     Put16(eight, 32, 1);  // block align
     Put16(eight, 34, 8);  // bits
-    eight[40] = 2;  // data size 2 bytes: two 8-bit frames
+    eight[40] = 2;        // data size 2 bytes: two 8-bit frames
     eight.resize(44 + 2);
     eight[44] = 255, eight[45] = 0;
     auto c8 = WavDecoder::Decode(eight, "eight");
@@ -100,7 +100,11 @@ TEST(WavDecoder, RefusesWhatIsNotAPlayableWav) {
         {"no channels", with([](auto& b) { Put16(b, 22, 0); }), "0 channels are not supported"},
         {"bad align", with([](auto& b) { Put16(b, 32, 3); }), "block align 3 does not match"},
         {"truncated", with([](auto& b) { b.resize(b.size() - 4); }), "chunk \"data\" runs past the end"},
-        {"odd data", with([](auto& b) { b[40] = 19; b.resize(44 + 19); }), "not a whole number of frames"},
+        {"odd data", with([](auto& b) {
+             b[40] = 19;
+             b.resize(44 + 19);
+         }),
+         "not a whole number of frames"},
         {"no data", with([](auto& b) { b.resize(36); }), "no data chunk"},
         {"data first", with([](auto& b) { std::memcpy(b.data() + 12, "junk", 4); }), "data chunk before the fmt chunk"},
     };

@@ -311,7 +311,8 @@ TEST_F(SrcAnimatorTest, FrameEventsOneShotRepeatingAndWithoutFrames) {
     a->SetClips(ten.All(), 10);
     int done = 0, fifth = 0;
     a->OnComplete([&] { ++done; });
-    a->OnEvent(5, [&] { ++fifth; }, false);
+    a->OnEvent(
+        5, [&] { ++fifth; }, false);
     Frames(26, 0.1);  // frame 5 shows in frames 6, 16 and 26
     EXPECT_EQ(done, 1);
     EXPECT_EQ(fifth, 3);

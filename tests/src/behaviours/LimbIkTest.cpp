@@ -7,8 +7,8 @@
 #include "engine/render2d/Animator.h"
 #include "engine/render2d/Camera.h"
 #include "engine/render2d/Collider.h"
-#include "src/behaviours/AICharacterAnimation.h"
 #include "src/behaviours/AIBoundedIkSolver.h"
+#include "src/behaviours/AICharacterAnimation.h"
 #include "tests/support/PlayerFixture.h"
 
 using namespace zorvan::engine;

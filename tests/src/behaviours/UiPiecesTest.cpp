@@ -53,7 +53,8 @@ TEST_F(UiPiecesTest, ToggleReactionsFollowTheToggleInListenerOrder) {
     Step();
     toggle->OnValueChanged().AddListener([&](bool on) {
         // By now every reaction registered at start has run.
-        order.push_back(std::string(a->ActiveSelf() == on ? "after" : "before") + (g1->GetColor().g == (on ? 1.f : 0.f) ? "+" : "-"));
+        order.push_back(std::string(a->ActiveSelf() == on ? "after" : "before") +
+                        (g1->GetColor().g == (on ? 1.f : 0.f) ? "+" : "-"));
     });
 
     toggle->SetIsOn(true);
