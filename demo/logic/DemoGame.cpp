@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "demo/config/GameServerConfig.h"
+#include "demo/logic/DemoBehaviours.h"
 #include "demo/logic/DemoAnim.h"
 #include "demo/logic/DemoLists.h"
 #include "demo/logic/DemoNetwork.h"
@@ -48,12 +49,14 @@ void DemoGame::Start() {
     anim = std::make_unique<DemoAnim>(*GetNode());
     StartNetwork();
     lists = std::make_unique<DemoLists>(*GetNode());
+    behaviours = std::make_unique<DemoBehaviours>(GetNode());
 }
 
 void DemoGame::Update() {
     if (network) network->Tick();
     if (lists) lists->Tick();
     if (anim) anim->Tick();
+    if (behaviours) behaviours->Tick();
     FinishWhenIdle();
 }
 
@@ -61,6 +64,7 @@ void DemoGame::OnDestroy() {
     network.reset();
     lists.reset();
     anim.reset();
+    behaviours.reset();
 }
 
 void DemoGame::ShowWelcome() {
@@ -141,7 +145,7 @@ void DemoGame::NoteFailure(std::string what) {
 }
 
 void DemoGame::FinishWhenIdle() {
-    if (finished || tweensRunning > 0 || (network && network->State() == DemoNetwork::Outcome::Running)) return;
+    if (finished || tweensRunning > 0 || (behaviours && !behaviours->Done()) || (network && network->State() == DemoNetwork::Outcome::Running)) return;
     if (lists && !lists->Done()) return;
     if (anim && !anim->Done() && anim->Error().empty()) return;
     finished = true;

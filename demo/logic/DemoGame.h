@@ -13,6 +13,7 @@ namespace zorvan::demo {
 
 class DemoAnim;
 class DemoNetwork;
+class DemoBehaviours;
 class DemoLists;
 
 class DemoGame : public engine::Component {
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<DemoNetwork> network;
     std::unique_ptr<DemoLists> lists;
     std::unique_ptr<DemoAnim> anim;
+    std::unique_ptr<DemoBehaviours> behaviours;
     int tweensRunning = 0;
     std::string failure;
     bool finished = false;

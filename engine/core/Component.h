@@ -15,6 +15,9 @@
 //             OnDestroy.
 //  OnDestroy  for components that were awoken, when they are destroyed (Destroy takes
 //             effect at the end of the frame, DestroyImmediate at once).
+//  OnBecameVisible / OnBecameInvisible  to every component of a node whose sprite renderer
+//             starts or stops being seen by the main camera, in the AfterUpdates hooks
+//             (render2d/SpriteVisibility.h); invisible also when the renderer is disabled.
 //
 //  Frame order (Player::Frame): clocks advance; EarlyUpdate hooks; FixedUpdate 0..n times;
 //  pending Start; Update; task resumptions; LateUpdate; AfterUpdates hooks; Rebuild hooks;

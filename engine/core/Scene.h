@@ -23,6 +23,8 @@ public:
     bool IsLoaded() const { return loaded; }
     int RootCount() const { return static_cast<int>(roots.size()); }
     std::vector<Node*> GetRootGameObjects() const;
+    // Without copying the list (per-frame walks); throws std::out_of_range.
+    Node* GetRoot(int index) const { return roots.at(static_cast<size_t>(index)).get(); }
 
 private:
     friend class Node;

@@ -22,8 +22,8 @@ Camera::DisplaySize& displaySource() {
 Camera* FindMain(const Node& node) {
     if (!node.ActiveInHierarchy()) return nullptr;
     if (node.CompareTag(Camera::MainCameraTag))
-        for (Camera* c : node.GetComponents<Camera>())
-            if (c->IsActiveAndEnabled()) return c;
+        for (int i = 0; i < node.ComponentCount(); ++i)  // by index: asked every frame, no list copy
+            if (auto* c = dynamic_cast<Camera*>(node.GetComponentAt(i)); c && c->IsActiveAndEnabled()) return c;
     for (int i = 0; i < node.ChildCount(); ++i)
         if (Camera* c = FindMain(*node.Child(i))) return c;
     return nullptr;
@@ -44,8 +44,9 @@ Camera::Camera(const Camera& other)
 Camera* Camera::Main() {
     Scene* scene = SceneManager::GetActiveScene();
     if (!scene) return nullptr;
-    for (Node* root : scene->GetRootGameObjects())
-        if (Camera* c = FindMain(*root)) return c;
+    // By index: sprite visibility asks every frame, and a copy of the root list would allocate.
+    for (int i = 0; i < scene->RootCount(); ++i)
+        if (Camera* c = FindMain(*scene->GetRoot(i))) return c;
     return nullptr;
 }
 
@@ -89,7 +90,10 @@ Vector2 Camera::HalfExtent(float distance) const {
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     const Node* node = GetNode();
-    const Vector3 p = node ? node->InverseTransformPoint(world) : world;
+    return CameraSpaceToViewportPoint(node ? node->InverseTransformPoint(world) : world);
+}
+
+Vector3 Camera::CameraSpaceToViewportPoint(Vector3 p) const {
     // Behind a perspective camera there is no sensible point: it projects mirrored, as cameras do.
     const Vector2 half = HalfExtent(orthographic ? 1.f : (p.z != 0 ? p.z : Mathf::Epsilon));
     return {p.x / (2 * half.x) + 0.5f, p.y / (2 * half.y) + 0.5f, p.z};

@@ -41,6 +41,9 @@ public:
     float Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
 
     Vector3 WorldToViewportPoint(Vector3 world) const;
+    // The same for a point already in the camera node's local space (callers that project many
+    // points transform them with one matrix).
+    Vector3 CameraSpaceToViewportPoint(Vector3 local) const;
     Vector3 ViewportToWorldPoint(Vector3 viewport) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
