@@ -1,0 +1,470 @@
+#include "engine/text/TextGenerator.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/codec/Utf8.h"
+#include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontFace.h"
+#include "engine/text/LineBreaker.h"
+#include "engine/text/TextMarkup.h"
+
+namespace zorvan::engine {
+namespace {
+
+// Pixel sizes are clamped to this; nothing larger fits a screen.
+constexpr int MaxPixelSize = 4096;
+constexpr int TabSpaces = 4;
+// Slack for float sums when deciding whether text fits.
+constexpr float FitSlack = 0.5f;
+
+uint64_t populateCount = 0;
+
+enum GlyphFlags : uint8_t { Whitespace = 1, HardBreak = 2, BreakBefore = 4 };
+
+bool IsWhitespace(char32_t c) {
+    return c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Decodes one code point of valid UTF-8 at i.
+char32_t Decode(std::string_view s, size_t i, size_t& length) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return length = 1, b;
+    if (b < 0xE0) return length = 2, char32_t((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
+    if (b < 0xF0) return length = 3, char32_t((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+    length = 4;
+    return char32_t((b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F));
+}
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+int ClampPx(float v) {
+    if (!(v >= 1.f)) return 1;
+    return v >= MaxPixelSize ? MaxPixelSize : static_cast<int>(Mathf::RoundHalfEven(v));
+}
+
+}  // namespace
+
+struct TextGenerator::Glyph {
+    uint32_t cluster;
+    uint32_t id;
+    int32_t advance;  // font units of its face
+    int32_t xOffset, yOffset;
+    uint16_t run;
+    uint8_t face;
+    uint8_t flags;
+};
+
+struct TextGenerator::Line {
+    uint32_t begin, end;  // glyph range
+    float width;
+    float ascent, height;
+    float top;  // distance below the block's top
+};
+
+uint64_t TextGenerator::PopulateCount() { return populateCount; }
+
+TextGenerator::TextGenerator(int initialCapacity)
+    : breaker(std::make_unique<detail::LineBreaker>()), buffer(hb_buffer_create()), capacity(std::max(initialCapacity, 1)) {
+    vertices.reserve(static_cast<size_t>(capacity) * 4);
+    glyphs.reserve(static_cast<size_t>(capacity));
+}
+
+TextGenerator::~TextGenerator() { hb_buffer_destroy(buffer); }
+
+void TextGenerator::Dispose() {
+    std::vector<UIVertex>().swap(vertices);
+    std::vector<Glyph>().swap(glyphs);
+    std::vector<Line>().swap(lines);
+    std::vector<uint32_t>().swap(breaks);
+    std::string().swap(visible);
+    std::string().swap(repaired);
+    std::string().swap(lastText);
+    valid = false;
+}
+
+float TextGenerator::GlyphPx(const Glyph& g, int basePx) const {
+    const int size = runs[g.run].size;
+    return static_cast<float>(size > 0 ? ClampPx(static_cast<float>(size) * scale) : basePx);
+}
+
+float TextGenerator::GlyphAdvance(const Glyph& g, int basePx) const {
+    const detail::FontFace& face = *font->Faces()[g.face];
+    const float px = GlyphPx(g, basePx);
+    float adv = static_cast<float>(g.advance) * px / static_cast<float>(face.UnitsPerEm());
+    const bool bold = IsBold(style) || runs[g.run].bold;
+    // Synthetic emboldening widens the outline by a 24th of the size.
+    if (bold && !face.IsBold() && !(g.flags & (Whitespace | HardBreak))) adv += px / 24.f;
+    return adv;
+}
+
+void TextGenerator::AddPseudoGlyph(uint32_t cluster, uint8_t face, uint32_t glyph, int units, uint16_t run,
+                                   uint8_t flags) {
+    glyphs.push_back({cluster, glyph, units, 0, 0, run, face, flags});
+}
+
+void TextGenerator::ShapeSegment(uint32_t begin, uint32_t end, uint8_t face, uint16_t run) {
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, visible.data(), static_cast<int>(visible.size()), begin, static_cast<int>(end - begin));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font->Faces()[face]->Shaper(), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    for (unsigned i = 0; i < count; ++i) {
+        size_t length = 0;
+        const char32_t c = Decode(visible, info[i].cluster, length);
+        glyphs.push_back({info[i].cluster, info[i].codepoint, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, run,
+                          face, static_cast<uint8_t>(IsWhitespace(c) ? Whitespace : 0)});
+    }
+}
+
+void TextGenerator::Shape() {
+    glyphs.clear();
+    breaksFound = false;
+    const auto& faces = font->Faces();
+    const detail::FontFace& primary = *faces[0];
+    const uint32_t space = primary.GlyphIndex(' ');
+    bool replacementKnown = false;
+    uint8_t replacementFace = 0;
+    uint32_t replacementGlyph = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const auto run = static_cast<uint16_t>(std::min<size_t>(r, UINT16_MAX));
+        uint8_t segFace = UINT8_MAX;
+        uint32_t segStart = 0;
+        auto flush = [&](uint32_t at) {
+            if (segFace != UINT8_MAX) ShapeSegment(segStart, at, segFace, run);
+            segFace = UINT8_MAX;
+        };
+        size_t length = 0;
+        for (size_t i = runs[r].begin; i < runs[r].end; i += length) {
+            const char32_t c = Decode(visible, i, length);
+            const auto at = static_cast<uint32_t>(i);
+            if (c == '\n') {
+                flush(at);
+                AddPseudoGlyph(at, 0, 0, 0, run, HardBreak);
+                continue;
+            }
+            if (c == '\t') {
+                flush(at);
+                AddPseudoGlyph(at, 0, space, TabSpaces * primary.Advance(space), run, Whitespace);
+                continue;
+            }
+            if (c < 0x20 || c == 0x7F) {  // other control characters draw nothing
+                flush(at);
+                continue;
+            }
+            uint8_t face = UINT8_MAX;
+            for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
+                if (faces[f]->GlyphIndex(c) != 0) {
+                    face = static_cast<uint8_t>(f);
+                    break;
+                }
+            if (face == UINT8_MAX) {
+                // In no face: the replacement character where a face has one, else the notdef box.
+                flush(at);
+                if (!replacementKnown) {
+                    replacementKnown = true;
+                    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
+                        if (uint32_t g = faces[f]->GlyphIndex(codec::Utf8::Replacement)) {
+                            replacementFace = static_cast<uint8_t>(f);
+                            replacementGlyph = g;
+                            break;
+                        }
+                }
+                AddPseudoGlyph(at, replacementFace, replacementGlyph,
+                               faces[replacementFace]->Advance(replacementGlyph), run, 0);
+                continue;
+            }
+            if (face != segFace) {
+                flush(at);
+                segFace = face;
+                segStart = at;
+            }
+        }
+        flush(runs[r].end);
+    }
+}
+
+void TextGenerator::FindBreaks() {
+    breaksFound = true;
+    if (!breaker->Find(visible, breaks)) return;
+    size_t j = 0;
+    uint32_t lastCluster = UINT32_MAX;
+    for (Glyph& g : glyphs) {
+        if (g.cluster == lastCluster) continue;  // only the first glyph of a cluster starts it
+        lastCluster = g.cluster;
+        while (j < breaks.size() && breaks[j] < g.cluster) ++j;
+        if (j < breaks.size() && breaks[j] == g.cluster) g.flags |= BreakBefore;
+    }
+}
+
+bool TextGenerator::Layout(const TextGenerationSettings& s, int basePx) {
+    lines.clear();
+    const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
+    const detail::FontFace& primary = *font->Faces()[0];
+    const float upem = static_cast<float>(primary.UnitsPerEm());
+    const float spacing = Finite(s.lineSpacing, 1.f);
+    float maxWidth = 0;
+
+    auto endLine = [&](uint32_t b, uint32_t e) {
+        Line line{b, e, 0, 0, 0, 0};
+        float pen = 0, trimmed = 0;
+        float px = b < e ? 0.f : static_cast<float>(basePx);
+        if (b == e && b < glyphs.size()) px = GlyphPx(glyphs[b], basePx);  // an empty line takes its break's size
+        for (uint32_t i = b; i < e; ++i) {
+            const Glyph& g = glyphs[i];
+            pen += GlyphAdvance(g, basePx);
+            if (!(g.flags & Whitespace)) trimmed = pen;
+            px = std::max(px, GlyphPx(g, basePx));
+        }
+        line.width = trimmed;
+        line.height = static_cast<float>(primary.LineHeight()) * px / upem;
+        const float inkHeight = static_cast<float>(primary.Ascender() - primary.Descender()) * px / upem;
+        // The line gap is split above and below the glyphs.
+        line.ascent = static_cast<float>(primary.Ascender()) * px / upem + (line.height - inkHeight) / 2;
+        maxWidth = std::max(maxWidth, line.width);
+        lines.push_back(line);
+    };
+
+    uint32_t lineStart = 0;
+    float pen = 0;
+    const auto n = static_cast<uint32_t>(glyphs.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        const Glyph& g = glyphs[i];
+        if (g.flags & HardBreak) {
+            endLine(lineStart, i);
+            lineStart = i + 1;
+            pen = 0;
+            continue;
+        }
+        const float adv = GlyphAdvance(g, basePx);
+        if (wrap && i > lineStart && !(g.flags & Whitespace) && pen + adv > widthPx + 0.01f) {
+            if (!breaksFound) FindBreaks();
+            uint32_t cut = i;
+            while (cut > lineStart + 1 && !(glyphs[cut].flags & BreakBefore)) --cut;
+            if (!(glyphs[cut].flags & BreakBefore)) cut = i;  // one word wider than the line: break inside it
+            endLine(lineStart, cut);
+            lineStart = cut;
+            pen = 0;
+            for (uint32_t k = cut; k < i; ++k) pen += GlyphAdvance(glyphs[k], basePx);
+        }
+        pen += adv;
+    }
+    if (lineStart < n || (n > 0 && (glyphs[n - 1].flags & HardBreak))) endLine(lineStart, n);
+
+    // Stack the lines; truncation keeps those whose bottom lies inside the height.
+    const bool truncate = s.verticalOverflow == VerticalWrapMode::Truncate && !s.generateOutOfBounds;
+    float top = 0, keptBottom = 0, allBottom = 0;
+    keptLines = 0;
+    bool cut = false;
+    for (Line& line : lines) {
+        line.top = top;
+        const float bottom = top + line.height;
+        if (!cut && (!truncate || bottom <= heightPx + FitSlack)) {
+            ++keptLines;
+            keptBottom = bottom;
+        } else {
+            cut = true;
+        }
+        allBottom = bottom;
+        top += line.height * spacing;
+    }
+    blockHeight = std::max(0.f, keptBottom);
+    preferredHeight = std::max(0.f, allBottom);
+    preferredWidth = maxWidth;
+    return !cut && allBottom <= heightPx + FitSlack && (wrap || maxWidth <= widthPx + FitSlack);
+}
+
+void TextGenerator::Emit(const TextGenerationSettings& s, int basePx) {
+    GlyphAtlas& atlas = font->Atlas();
+    const auto& faces = font->Faces();
+    const Vector2 pivot{Finite(s.pivot.x, 0.5f), Finite(s.pivot.y, 0.5f)};
+    const float xMin = -pivot.x * widthPx, yMax = (1.f - pivot.y) * heightPx;
+    const int anchor = static_cast<int>(s.textAnchor);
+    const int col = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0, row = anchor >= 0 && anchor <= 8 ? anchor / 3 : 0;
+    const float blockTop = row == 0 ? yMax : row == 1 ? yMax - (heightPx - blockHeight) / 2 : yMax - heightPx + blockHeight;
+    const Color32 baseColor = Color32::From(s.color);
+    const bool styleBold = IsBold(style), styleItalic = IsItalic(style);
+
+    auto find = [&](const Glyph& g, int& rasterPx, float& stretch) -> const GlyphAtlas::Glyph& {
+        const int px = static_cast<int>(GlyphPx(g, basePx));
+        rasterPx = std::min(px, MaxRasterSize);
+        stretch = static_cast<float>(px) / static_cast<float>(rasterPx);
+        detail::FontFace& face = *faces[g.face];
+        const bool bold = styleBold || runs[g.run].bold, italic = styleItalic || runs[g.run].italic;
+        return atlas.Find(face, g.face, g.id, rasterPx, bold, italic, bold && !face.IsBold(),
+                          italic && !face.IsItalic());
+    };
+
+    lineInfos.clear();
+    for (int li = 0; li < keptLines; ++li) {
+        const Line& line = lines[static_cast<size_t>(li)];
+        const int start = line.begin < glyphs.size() ? static_cast<int>(glyphs[line.begin].cluster)
+                                                     : static_cast<int>(visible.size());
+        lineInfos.push_back({start, line.height, blockTop - line.top});
+    }
+    float extMinX = 0, extMaxX = 0;
+    bool anyLine = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        vertices.clear();
+        visibleGlyphs = 0;
+        const uint64_t rebuilds = atlas.RebuildCount();
+        for (int li = 0; li < keptLines; ++li) {
+            const Line& line = lines[static_cast<size_t>(li)];
+            float inkLeft = 0, width = line.width;
+            if (s.alignByGeometry) {
+                // Ink from the first drawn glyph's left edge to the last one's right edge.
+                float pen = 0, left = 0, right = 0;
+                bool first = true;
+                for (uint32_t i = line.begin; i < line.end; ++i) {
+                    const Glyph& g = glyphs[i];
+                    int rp = 0;
+                    float k = 1;
+                    if (!(g.flags & (Whitespace | HardBreak))) {
+                        const GlyphAtlas::Glyph& a = find(g, rp, k);
+                        if (!a.empty) {
+                            if (first) left = pen + a.x0 * k;
+                            right = pen + a.x1 * k;
+                            first = false;
+                        }
+                    }
+                    pen += GlyphAdvance(g, basePx);
+                }
+                inkLeft = left;
+                width = right - left;
+            }
+            const float align = col == 0 ? 0.f : col == 1 ? (widthPx - width) / 2 : widthPx - width;
+            const float lineX = Mathf::RoundHalfEven(xMin + align) - Mathf::RoundHalfEven(inkLeft);
+            const float baseline = Mathf::RoundHalfEven(blockTop - line.top - line.ascent);
+            if (!anyLine || lineX + inkLeft < extMinX) extMinX = lineX + inkLeft;
+            if (!anyLine || lineX + inkLeft + width > extMaxX) extMaxX = lineX + inkLeft + width;
+            anyLine = true;
+            float pen = 0;
+            for (uint32_t i = line.begin; i < line.end; ++i) {
+                const Glyph& g = glyphs[i];
+                const float adv = GlyphAdvance(g, basePx);
+                if (!(g.flags & (Whitespace | HardBreak))) {
+                    if (visibleGlyphs >= MaxVisibleGlyphs) break;
+                    int rasterPx = 0;
+                    float k = 1;
+                    const GlyphAtlas::Glyph& a = find(g, rasterPx, k);
+                    if (!a.empty) {
+                        const detail::FontFace& face = *faces[g.face];
+                        const float unit = GlyphPx(g, basePx) / static_cast<float>(face.UnitsPerEm());
+                        const float ox = lineX + Mathf::RoundHalfEven(pen + static_cast<float>(g.xOffset) * unit);
+                        const float oy = baseline + Mathf::RoundHalfEven(static_cast<float>(g.yOffset) * unit);
+                        const detail::StyleRun& run = runs[g.run];
+                        UIVertex v;
+                        v.color = run.hasColor ? run.color : baseColor;
+                        const float x0 = ox + a.x0 * k, x1 = ox + a.x1 * k, y0 = oy + a.y0 * k, y1 = oy + a.y1 * k;
+                        v.position = {x0, y0, 0};
+                        v.uv0 = {a.u0, a.v0, 0, 0};
+                        vertices.push_back(v);
+                        v.position = {x0, y1, 0};
+                        v.uv0 = {a.u0, a.v1, 0, 0};
+                        vertices.push_back(v);
+                        v.position = {x1, y1, 0};
+                        v.uv0 = {a.u1, a.v1, 0, 0};
+                        vertices.push_back(v);
+                        v.position = {x1, y0, 0};
+                        v.uv0 = {a.u1, a.v0, 0, 0};
+                        vertices.push_back(v);
+                        ++visibleGlyphs;
+                    }
+                }
+                pen += adv;
+            }
+        }
+        // A rebuild in the middle left earlier coordinates stale: lay the glyphs out again.
+        if (atlas.RebuildCount() == rebuilds) break;
+    }
+    atlas.ApplyIfChanged();
+    if (visibleGlyphs >= MaxVisibleGlyphs && !warnedTooLong) {
+        warnedTooLong = true;
+        Log::Warning("text generator: only the first " + std::to_string(MaxVisibleGlyphs) + " glyphs are drawn");
+    }
+    extents = Rect(extMinX, blockTop - blockHeight, extMaxX - extMinX, blockHeight);
+}
+
+bool TextGenerator::Prepare(std::string_view text, const TextGenerationSettings& s) {
+    vertices.clear();
+    lines.clear();
+    lineInfos.clear();
+    visibleGlyphs = lineCount = 0;
+    extents = Rect();
+    font = s.font;
+    if (!font || font->Faces().empty()) return false;
+    style = s.fontStyle;
+    scale = Finite(s.scaleFactor, 1.f) > 0 ? Finite(s.scaleFactor, 1.f) : 1.f;
+    widthPx = std::max(0.f, Finite(s.generationExtents.x * scale, 0.f));
+    heightPx = std::max(0.f, Finite(s.generationExtents.y * scale, 0.f));
+    if (!codec::Utf8::IsValid(text)) {
+        repaired = codec::Utf8::Repair(text);
+        text = repaired;
+    }
+    detail::ParseMarkup(text, s.richText, visible, runs, colorStack, sizeStack);
+    capacity = std::max(capacity, static_cast<int>(std::min<size_t>(visible.size(), INT32_MAX)));
+    Shape();
+    const int requested = font->Dynamic() && s.fontSize > 0 ? s.fontSize : font->FontSize();
+    basePx = ClampPx(static_cast<float>(requested) * scale);
+    bestFitSize = 0;
+    if (s.resizeTextForBestFit && font->Dynamic()) {
+        // The largest size between the bounds at which everything fits.
+        int lo = ClampPx(static_cast<float>(s.resizeTextMinSize) * scale);
+        int hi = std::max(lo, ClampPx(static_cast<float>(s.resizeTextMaxSize) * scale));
+        int best = lo;
+        while (lo <= hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (Layout(s, mid)) best = mid, lo = mid + 1;
+            else hi = mid - 1;
+        }
+        basePx = best;
+        bestFitSize = static_cast<int>(Mathf::RoundHalfEven(static_cast<float>(best) / scale));
+    }
+    Layout(s, basePx);
+    lineCount = keptLines;
+    return true;
+}
+
+bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings& settings) {
+    ++populateCount;
+    Font* f = settings.font;
+    if (valid && f && f->Id() == lastFontId && settings == lastSettings && text == lastText &&
+        f->Atlas().RebuildCount() == lastAtlasRebuilds)
+        return true;
+    valid = false;
+    if (!Prepare(text, settings)) return false;
+    Emit(settings, basePx);
+    lastText.assign(text);
+    lastSettings = settings;
+    lastFontId = f->Id();
+    lastAtlasRebuilds = f->Atlas().RebuildCount();
+    valid = true;
+    return true;
+}
+
+float TextGenerator::GetPreferredWidth(std::string_view text, TextGenerationSettings settings) {
+    ++populateCount;
+    settings.horizontalOverflow = HorizontalWrapMode::Overflow;
+    settings.verticalOverflow = VerticalWrapMode::Overflow;
+    settings.updateBounds = true;
+    valid = false;  // layout only: the vertices no longer match the last input
+    return Prepare(text, settings) ? preferredWidth : 0.f;
+}
+
+float TextGenerator::GetPreferredHeight(std::string_view text, TextGenerationSettings settings) {
+    ++populateCount;
+    settings.verticalOverflow = VerticalWrapMode::Overflow;
+    settings.updateBounds = true;
+    valid = false;
+    return Prepare(text, settings) ? preferredHeight : 0.f;
+}
+
+}  // namespace zorvan::engine
