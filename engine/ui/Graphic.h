@@ -64,6 +64,8 @@ public:
     void VisitFields(FieldVisitor& visitor) override;
 
 protected:
+    // Sets the material without a dirty request, for graphics that send their own.
+    void InstallMaterial(Material* value) { material = value; }
     // Fills the mesh; the default is one quad over the rectangle in the graphic's colour.
     virtual void OnPopulateMesh(MeshBuilder& mesh);
 

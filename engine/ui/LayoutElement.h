@@ -22,13 +22,13 @@ public:
 
     void CalculateLayoutInputHorizontal() override {}
     void CalculateLayoutInputVertical() override {}
-    float MinWidth() const override { return minWidth; }
-    float PreferredWidth() const override { return preferredWidth; }
-    float FlexibleWidth() const override { return flexibleWidth; }
-    float MinHeight() const override { return minHeight; }
-    float PreferredHeight() const override { return preferredHeight; }
-    float FlexibleHeight() const override { return flexibleHeight; }
-    int LayoutPriority() const override { return layoutPriority; }
+    float MinWidth() override { return minWidth; }
+    float PreferredWidth() override { return preferredWidth; }
+    float FlexibleWidth() override { return flexibleWidth; }
+    float MinHeight() override { return minHeight; }
+    float PreferredHeight() override { return preferredHeight; }
+    float FlexibleHeight() override { return flexibleHeight; }
+    int LayoutPriority() override { return layoutPriority; }
 
     void VisitFields(FieldVisitor& visitor) override;
 

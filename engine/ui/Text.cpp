@@ -211,13 +211,13 @@ void Text::OnPopulateMesh(MeshBuilder& mesh) {
     }
 }
 
-float Text::PreferredWidth() const {
+float Text::PreferredWidth() {
     if (text.empty()) return 0;
     if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
     return layoutGenerator->GetPreferredWidth(text, GetGenerationSettings({})) / PixelsPerUnit();
 }
 
-float Text::PreferredHeight() const {
+float Text::PreferredHeight() {
     if (text.empty()) return 0;
     if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
     RectTransform* rt = GetRectTransform();

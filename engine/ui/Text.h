@@ -65,13 +65,13 @@ public:
     // Layout element: the text's natural size, in layout units.
     void CalculateLayoutInputHorizontal() override {}
     void CalculateLayoutInputVertical() override {}
-    float MinWidth() const override { return 0; }
-    float PreferredWidth() const override;
-    float FlexibleWidth() const override { return -1; }
-    float MinHeight() const override { return 0; }
-    float PreferredHeight() const override;
-    float FlexibleHeight() const override { return -1; }
-    int LayoutPriority() const override { return 0; }
+    float MinWidth() override { return 0; }
+    float PreferredWidth() override;
+    float FlexibleWidth() override { return -1; }
+    float MinHeight() override { return 0; }
+    float PreferredHeight() override;
+    float FlexibleHeight() override { return -1; }
+    int LayoutPriority() override { return 0; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -87,7 +87,7 @@ private:
 
     Ref<Font> font;
     std::unique_ptr<TextGenerator> generator;
-    mutable std::unique_ptr<TextGenerator> layoutGenerator;
+    std::unique_ptr<TextGenerator> layoutGenerator;
     Event<Font*>::Token rebuiltToken = 0;
     bool populating = false;
     std::string text;
