@@ -24,6 +24,7 @@ GlyphAtlas::~GlyphAtlas() = default;
 size_t GlyphAtlas::MemoryBytes() const { return texture->Data().size(); }
 
 void GlyphAtlas::Clear() {
+    std::fill(recent.get(), recent.get() + RecentSlots, Recent{});
     glyphs.clear();
     shelves.clear();
     nextShelfY = 0;
@@ -63,7 +64,12 @@ const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSl
                                           bool bold, bool italic, bool synthBold, bool synthItalic) {
     ++stats.lookups;
     const uint64_t key = Key(faceSlot, glyph, pixelSize, bold, italic);
-    if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
+    Recent& slot = recent[(key * 0x9E3779B97F4A7C15ull) >> 52];
+    if (slot.key == key) return *slot.glyph;
+    if (auto it = glyphs.find(key); it != glyphs.end()) {
+        slot = {key, &it->second};
+        return it->second;
+    }
     ++stats.rasterised;
     Glyph g;
     detail::GlyphBitmap bm;
@@ -96,7 +102,9 @@ const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSl
     g.u1 = static_cast<float>(x + Padding + bm.width) / tw;
     g.v0 = static_cast<float>(y + Padding) / th;
     g.v1 = static_cast<float>(y + Padding + bm.height) / th;
-    return glyphs.emplace(key, g).first->second;
+    const Glyph& placed = glyphs.emplace(key, g).first->second;
+    recent[(key * 0x9E3779B97F4A7C15ull) >> 52] = {key, &placed};
+    return placed;
 }
 
 void GlyphAtlas::ApplyIfChanged() {

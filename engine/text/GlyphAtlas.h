@@ -67,6 +67,14 @@ private:
     std::unique_ptr<Texture2D> texture;
     std::function<void()> onRebuilt;
     std::unordered_map<uint64_t, Glyph> glyphs;
+    // The glyphs looked up last, by a hash of their key: most lookups repeat a recent one.
+    // Map nodes stay put until Clear, so the pointers stay valid until then.
+    struct Recent {
+        uint64_t key = UINT64_MAX;
+        const Glyph* glyph = nullptr;
+    };
+    static constexpr size_t RecentSlots = 4096;
+    std::unique_ptr<Recent[]> recent = std::make_unique<Recent[]>(RecentSlots);
     std::vector<Shelf> shelves;
     int nextShelfY = 0;
     bool changed = false;

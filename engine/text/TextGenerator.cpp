@@ -24,11 +24,16 @@ constexpr float FitSlack = 0.5f;
 
 uint64_t populateCount = 0;
 
-enum GlyphFlags : uint8_t { Whitespace = 1, HardBreak = 2, BreakBefore = 4 };
+enum GlyphFlags : uint8_t { Whitespace = 1, HardBreak = 2 };
 
 bool IsWhitespace(char32_t c) {
     return c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
            c == 0x3000;
+}
+
+// CJK unified ideographs (with extension A and the compatibility block): line-break class ID.
+bool IsIdeograph(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
 // Decodes one code point of valid UTF-8 at i.
@@ -42,6 +47,14 @@ char32_t Decode(std::string_view s, size_t i, size_t& length) {
 }
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// Halves to even like nearbyint, without a library call: adding 1.5 x 2^23 leaves no fraction
+// bits, so the hardware rounds (to even, the default mode). Larger values are already whole.
+float RoundPx(float v) {
+    constexpr float Magic = 12582912.f;
+    if (!(std::fabs(v) < 4194304.f)) return v;
+    return (v + Magic) - Magic;
+}
 
 int ClampPx(float v) {
     if (!(v >= 1.f)) return 1;
@@ -58,6 +71,9 @@ struct TextGenerator::Glyph {
     uint16_t run;
     uint8_t face;
     uint8_t flags;
+    // At the size being laid out (Measure).
+    float px;
+    float adv;
 };
 
 struct TextGenerator::Line {
@@ -81,131 +97,119 @@ void TextGenerator::Dispose() {
     std::vector<UIVertex>().swap(vertices);
     std::vector<Glyph>().swap(glyphs);
     std::vector<Line>().swap(lines);
-    std::vector<uint32_t>().swap(breaks);
     std::string().swap(visible);
     std::string().swap(repaired);
     std::string().swap(lastText);
     valid = false;
 }
 
-float TextGenerator::GlyphPx(const Glyph& g, int basePx) const {
-    const int size = runs[g.run].size;
-    return static_cast<float>(size > 0 ? ClampPx(static_cast<float>(size) * scale) : basePx);
-}
-
-float TextGenerator::GlyphAdvance(const Glyph& g, int basePx) const {
-    const detail::FontFace& face = *font->Faces()[g.face];
-    const float px = GlyphPx(g, basePx);
-    float adv = static_cast<float>(g.advance) * px / static_cast<float>(face.UnitsPerEm());
-    const bool bold = IsBold(style) || runs[g.run].bold;
-    // Synthetic emboldening widens the outline by a 24th of the size.
-    if (bold && !face.IsBold() && !(g.flags & (Whitespace | HardBreak))) adv += px / 24.f;
-    return adv;
+void TextGenerator::Measure(int basePx) {
+    const auto& faces = font->Faces();
+    const bool styleBold = IsBold(style);
+    float unitScale[UINT8_MAX] = {};
+    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f) unitScale[f] = 1.f / static_cast<float>(faces[f]->UnitsPerEm());
+    for (Glyph& g : glyphs) {
+        const detail::StyleRun& run = runs[g.run];
+        g.px = static_cast<float>(run.size > 0 ? ClampPx(static_cast<float>(run.size) * scale) : basePx);
+        g.adv = static_cast<float>(g.advance) * g.px * unitScale[g.face];
+        // Synthetic emboldening widens the outline by a 24th of the size.
+        if ((styleBold || run.bold) && !faces[g.face]->IsBold() && !(g.flags & (Whitespace | HardBreak)))
+            g.adv += g.px / 24.f;
+    }
 }
 
 void TextGenerator::AddPseudoGlyph(uint32_t cluster, uint8_t face, uint32_t glyph, int units, uint16_t run,
                                    uint8_t flags) {
-    glyphs.push_back({cluster, glyph, units, 0, 0, run, face, flags});
+    glyphs.push_back({cluster, glyph, units, 0, 0, run, face, flags, 0, 0});
 }
 
-void TextGenerator::ShapeSegment(uint32_t begin, uint32_t end, uint8_t face, uint16_t run) {
+// Whitespace among the characters whose UTF-8 starts with these bytes needs decoding to tell.
+static bool MayBeWhitespace(unsigned char lead) { return lead == 0xC2 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3; }
+
+void TextGenerator::ShapeSegment(uint32_t begin, uint32_t end, uint16_t run) {
+    if (begin >= end) return;
+    const auto& faces = font->Faces();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, visible.data(), static_cast<int>(visible.size()), begin, static_cast<int>(end - begin));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font->Faces()[face]->Shaper(), buffer, nullptr, 0);
+    hb_shape(faces[0]->Shaper(), buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
     for (unsigned i = 0; i < count; ++i) {
+        const uint32_t cluster = info[i].cluster;
+        const auto lead = static_cast<unsigned char>(visible[cluster]);
         size_t length = 0;
-        const char32_t c = Decode(visible, info[i].cluster, length);
-        glyphs.push_back({info[i].cluster, info[i].codepoint, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, run,
-                          face, static_cast<uint8_t>(IsWhitespace(c) ? Whitespace : 0)});
+        const bool space = lead == ' ' || (MayBeWhitespace(lead) && IsWhitespace(Decode(visible, cluster, length)));
+        Glyph g{cluster, info[i].codepoint, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, run, 0,
+                static_cast<uint8_t>(space ? Whitespace : 0), 0, 0};
+        if (g.id == 0) {
+            // Not in the primary face: the next face that has it, else the replacement character.
+            const char32_t c = Decode(visible, cluster, length);
+            g = {cluster, 0, 0, 0, 0, run, 0, g.flags, 0, 0};
+            if (!FindFace(c, g.face, g.id) && !FindFace(codec::Utf8::Replacement, g.face, g.id)) g.face = 0;
+            g.advance = faces[g.face]->Advance(g.id);
+        }
+        glyphs.push_back(g);
     }
+}
+
+bool TextGenerator::FindFace(char32_t c, uint8_t& face, uint32_t& glyph) const {
+    const auto& faces = font->Faces();
+    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
+        if (uint32_t id = faces[f]->GlyphIndex(c)) {
+            face = static_cast<uint8_t>(f);
+            glyph = id;
+            return true;
+        }
+    return false;
 }
 
 void TextGenerator::Shape() {
     glyphs.clear();
     breaksFound = false;
-    const auto& faces = font->Faces();
-    const detail::FontFace& primary = *faces[0];
+    const detail::FontFace& primary = *font->Faces()[0];
     const uint32_t space = primary.GlyphIndex(' ');
-    bool replacementKnown = false;
-    uint8_t replacementFace = 0;
-    uint32_t replacementGlyph = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         const auto run = static_cast<uint16_t>(std::min<size_t>(r, UINT16_MAX));
-        uint8_t segFace = UINT8_MAX;
-        uint32_t segStart = 0;
-        auto flush = [&](uint32_t at) {
-            if (segFace != UINT8_MAX) ShapeSegment(segStart, at, segFace, run);
-            segFace = UINT8_MAX;
-        };
-        size_t length = 0;
-        for (size_t i = runs[r].begin; i < runs[r].end; i += length) {
-            const char32_t c = Decode(visible, i, length);
-            const auto at = static_cast<uint32_t>(i);
-            if (c == '\n') {
-                flush(at);
-                AddPseudoGlyph(at, 0, 0, 0, run, HardBreak);
-                continue;
-            }
-            if (c == '\t') {
-                flush(at);
-                AddPseudoGlyph(at, 0, space, TabSpaces * primary.Advance(space), run, Whitespace);
-                continue;
-            }
-            if (c < 0x20 || c == 0x7F) {  // other control characters draw nothing
-                flush(at);
-                continue;
-            }
-            uint8_t face = UINT8_MAX;
-            for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
-                if (faces[f]->GlyphIndex(c) != 0) {
-                    face = static_cast<uint8_t>(f);
-                    break;
-                }
-            if (face == UINT8_MAX) {
-                // In no face: the replacement character where a face has one, else the notdef box.
-                flush(at);
-                if (!replacementKnown) {
-                    replacementKnown = true;
-                    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
-                        if (uint32_t g = faces[f]->GlyphIndex(codec::Utf8::Replacement)) {
-                            replacementFace = static_cast<uint8_t>(f);
-                            replacementGlyph = g;
-                            break;
-                        }
-                }
-                AddPseudoGlyph(at, replacementFace, replacementGlyph,
-                               faces[replacementFace]->Advance(replacementGlyph), run, 0);
-                continue;
-            }
-            if (face != segFace) {
-                flush(at);
-                segFace = face;
-                segStart = at;
-            }
+        uint32_t start = runs[r].begin;
+        // Control characters split the run: line breaks and tabs are placed, the rest dropped.
+        for (uint32_t i = runs[r].begin; i < runs[r].end; ++i) {
+            const auto b = static_cast<unsigned char>(visible[i]);
+            if (b >= 0x20 && b != 0x7F) continue;
+            ShapeSegment(start, i, run);
+            start = i + 1;
+            if (b == '\n') AddPseudoGlyph(i, 0, 0, 0, run, HardBreak);
+            else if (b == '\t') AddPseudoGlyph(i, 0, space, TabSpaces * primary.Advance(space), run, Whitespace);
         }
-        flush(runs[r].end);
+        ShapeSegment(start, runs[r].end, run);
     }
 }
 
-void TextGenerator::FindBreaks() {
-    breaksFound = true;
-    if (!breaker->Find(visible, breaks)) return;
-    size_t j = 0;
-    uint32_t lastCluster = UINT32_MAX;
-    for (Glyph& g : glyphs) {
-        if (g.cluster == lastCluster) continue;  // only the first glyph of a cluster starts it
-        lastCluster = g.cluster;
-        while (j < breaks.size() && breaks[j] < g.cluster) ++j;
-        if (j < breaks.size() && breaks[j] == g.cluster) g.flags |= BreakBefore;
+uint32_t TextGenerator::BreakBefore(uint32_t lineStart, uint32_t i) {
+    // The last break opportunity at or before glyph i's character, inside the line. Between two
+    // ideographs a line may always break (both of line-break class ID), which needs no lookup.
+    size_t length = 0;
+    if (IsIdeograph(Decode(visible, glyphs[i].cluster, length)) &&
+        IsIdeograph(Decode(visible, glyphs[i - 1].cluster, length)))
+        return i;
+    if (!breaksFound) {
+        breaksFound = true;
+        breakerReady = breaker->SetText(visible);
     }
+    if (!breakerReady) return i;
+    // Asked from the end of glyph i's character: ICU snaps an offset inside a character back to its start.
+    Decode(visible, glyphs[i].cluster, length);
+    const int32_t at = breaker->Preceding(glyphs[i].cluster + static_cast<uint32_t>(length));
+    if (at < 0 || static_cast<uint32_t>(at) <= glyphs[lineStart].cluster) return i;
+    uint32_t cut = i;
+    while (cut > lineStart + 1 && glyphs[cut - 1].cluster >= static_cast<uint32_t>(at)) --cut;
+    return cut;
 }
 
 bool TextGenerator::Layout(const TextGenerationSettings& s, int basePx) {
+    Measure(basePx);
     lines.clear();
     const bool wrap = s.horizontalOverflow == HorizontalWrapMode::Wrap;
     const detail::FontFace& primary = *font->Faces()[0];
@@ -217,12 +221,12 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int basePx) {
         Line line{b, e, 0, 0, 0, 0};
         float pen = 0, trimmed = 0;
         float px = b < e ? 0.f : static_cast<float>(basePx);
-        if (b == e && b < glyphs.size()) px = GlyphPx(glyphs[b], basePx);  // an empty line takes its break's size
+        if (b == e && b < glyphs.size()) px = glyphs[b].px;  // an empty line takes its break's size
         for (uint32_t i = b; i < e; ++i) {
             const Glyph& g = glyphs[i];
-            pen += GlyphAdvance(g, basePx);
+            pen += g.adv;
             if (!(g.flags & Whitespace)) trimmed = pen;
-            px = std::max(px, GlyphPx(g, basePx));
+            px = std::max(px, g.px);
         }
         line.width = trimmed;
         line.height = static_cast<float>(primary.LineHeight()) * px / upem;
@@ -244,16 +248,14 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int basePx) {
             pen = 0;
             continue;
         }
-        const float adv = GlyphAdvance(g, basePx);
+        const float adv = g.adv;
         if (wrap && i > lineStart && !(g.flags & Whitespace) && pen + adv > widthPx + 0.01f) {
-            if (!breaksFound) FindBreaks();
-            uint32_t cut = i;
-            while (cut > lineStart + 1 && !(glyphs[cut].flags & BreakBefore)) --cut;
-            if (!(glyphs[cut].flags & BreakBefore)) cut = i;  // one word wider than the line: break inside it
+            // One word wider than the line is broken inside it.
+            const uint32_t cut = BreakBefore(lineStart, i);
             endLine(lineStart, cut);
             lineStart = cut;
             pen = 0;
-            for (uint32_t k = cut; k < i; ++k) pen += GlyphAdvance(glyphs[k], basePx);
+            for (uint32_t k = cut; k < i; ++k) pen += glyphs[k].adv;
         }
         pen += adv;
     }
@@ -282,7 +284,7 @@ bool TextGenerator::Layout(const TextGenerationSettings& s, int basePx) {
     return !cut && allBottom <= heightPx + FitSlack && (wrap || maxWidth <= widthPx + FitSlack);
 }
 
-void TextGenerator::Emit(const TextGenerationSettings& s, int basePx) {
+void TextGenerator::Emit(const TextGenerationSettings& s) {
     GlyphAtlas& atlas = font->Atlas();
     const auto& faces = font->Faces();
     const Vector2 pivot{Finite(s.pivot.x, 0.5f), Finite(s.pivot.y, 0.5f)};
@@ -294,7 +296,7 @@ void TextGenerator::Emit(const TextGenerationSettings& s, int basePx) {
     const bool styleBold = IsBold(style), styleItalic = IsItalic(style);
 
     auto find = [&](const Glyph& g, int& rasterPx, float& stretch) -> const GlyphAtlas::Glyph& {
-        const int px = static_cast<int>(GlyphPx(g, basePx));
+        const int px = static_cast<int>(g.px);
         rasterPx = std::min(px, MaxRasterSize);
         stretch = static_cast<float>(px) / static_cast<float>(rasterPx);
         detail::FontFace& face = *faces[g.face];
@@ -335,21 +337,21 @@ void TextGenerator::Emit(const TextGenerationSettings& s, int basePx) {
                             first = false;
                         }
                     }
-                    pen += GlyphAdvance(g, basePx);
+                    pen += g.adv;
                 }
                 inkLeft = left;
                 width = right - left;
             }
             const float align = col == 0 ? 0.f : col == 1 ? (widthPx - width) / 2 : widthPx - width;
-            const float lineX = Mathf::RoundHalfEven(xMin + align) - Mathf::RoundHalfEven(inkLeft);
-            const float baseline = Mathf::RoundHalfEven(blockTop - line.top - line.ascent);
+            const float lineX = RoundPx(xMin + align) - RoundPx(inkLeft);
+            const float baseline = RoundPx(blockTop - line.top - line.ascent);
             if (!anyLine || lineX + inkLeft < extMinX) extMinX = lineX + inkLeft;
             if (!anyLine || lineX + inkLeft + width > extMaxX) extMaxX = lineX + inkLeft + width;
             anyLine = true;
             float pen = 0;
             for (uint32_t i = line.begin; i < line.end; ++i) {
                 const Glyph& g = glyphs[i];
-                const float adv = GlyphAdvance(g, basePx);
+                const float adv = g.adv;
                 if (!(g.flags & (Whitespace | HardBreak))) {
                     if (visibleGlyphs >= MaxVisibleGlyphs) break;
                     int rasterPx = 0;
@@ -357,9 +359,9 @@ void TextGenerator::Emit(const TextGenerationSettings& s, int basePx) {
                     const GlyphAtlas::Glyph& a = find(g, rasterPx, k);
                     if (!a.empty) {
                         const detail::FontFace& face = *faces[g.face];
-                        const float unit = GlyphPx(g, basePx) / static_cast<float>(face.UnitsPerEm());
-                        const float ox = lineX + Mathf::RoundHalfEven(pen + static_cast<float>(g.xOffset) * unit);
-                        const float oy = baseline + Mathf::RoundHalfEven(static_cast<float>(g.yOffset) * unit);
+                        const float unit = g.px / static_cast<float>(face.UnitsPerEm());
+                        const float ox = lineX + RoundPx(pen + static_cast<float>(g.xOffset) * unit);
+                        const float oy = baseline + RoundPx(static_cast<float>(g.yOffset) * unit);
                         const detail::StyleRun& run = runs[g.run];
                         UIVertex v;
                         v.color = run.hasColor ? run.color : baseColor;
@@ -441,7 +443,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         return true;
     valid = false;
     if (!Prepare(text, settings)) return false;
-    Emit(settings, basePx);
+    Emit(settings);
     lastText.assign(text);
     lastSettings = settings;
     lastFontId = f->Id();

@@ -84,14 +84,16 @@ private:
     // Markup, shaping and lines; false without a usable font.
     bool Prepare(std::string_view text, const TextGenerationSettings& s);
     void Shape();
-    void ShapeSegment(uint32_t begin, uint32_t end, uint8_t face, uint16_t run);
+    void ShapeSegment(uint32_t begin, uint32_t end, uint16_t run);
+    bool FindFace(char32_t c, uint8_t& face, uint32_t& glyph) const;
+    // Pixel sizes and advances of every glyph at a base size.
+    void Measure(int basePx);
     void AddPseudoGlyph(uint32_t cluster, uint8_t face, uint32_t glyph, int units, uint16_t run, uint8_t flags);
-    void FindBreaks();
+    // Where to end a line that glyph i overflows: i itself when the line has no break opportunity.
+    uint32_t BreakBefore(uint32_t lineStart, uint32_t i);
     // Lines at a base size; true when everything fits the extents.
     bool Layout(const TextGenerationSettings& s, int basePx);
-    void Emit(const TextGenerationSettings& s, int basePx);
-    float GlyphPx(const Glyph& g, int basePx) const;
-    float GlyphAdvance(const Glyph& g, int basePx) const;
+    void Emit(const TextGenerationSettings& s);
 
     std::unique_ptr<detail::LineBreaker> breaker;
     hb_buffer_t* buffer;
@@ -104,8 +106,8 @@ private:
     std::vector<Glyph> glyphs;
     std::vector<Line> lines;
     std::vector<UILineInfo> lineInfos;
-    std::vector<uint32_t> breaks;
-    bool breaksFound = false;
+    bool breaksFound = false;  // the breaker holds the visible text
+    bool breakerReady = false;
 
     Font* font = nullptr;
     FontStyle style = FontStyle::Normal;

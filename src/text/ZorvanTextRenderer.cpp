@@ -208,11 +208,6 @@ void ZorvanTextRenderer::Rebuild(bool readAutomatically) {
 
 // Generation.
 
-engine::Color32 ZorvanTextRenderer::MultiplyColor(engine::Color32 value, engine::Color32 tint) {
-    auto mul = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a * b / 255); };
-    return {mul(value.r, tint.r), mul(value.g, tint.g), mul(value.b, tint.b), mul(value.a, tint.a)};
-}
-
 engine::Vector2 ZorvanTextRenderer::RectSize() const {
     engine::RectTransform* rt = GetRectTransform();
     return rt ? rt->GetRect().size() : engine::Vector2{};
@@ -246,13 +241,12 @@ engine::TextGenerationSettings ZorvanTextRenderer::BuildSettings(float meshScale
 
 void ZorvanTextRenderer::EmitQuads(engine::MeshBuilder& mesh, const engine::UIVertex* vertices, size_t count,
                                    float factor, engine::Color32 tint) {
-    for (size_t i = 0; i < count; ++i) {
-        engine::UIVertex& v = tempVertices[i % 4];
-        v = vertices[i];
+    // Quads are assembled in place in the mesh: every redraw moves each vertex once.
+    mesh.AddQuads({vertices, count}, [factor, tint](engine::UIVertex v) {
         v.position = v.position * factor;
         v.color = MultiplyColor(v.color, tint);
-        if (i % 4 == 3) mesh.AddUIVertexQuad(tempVertices);
-    }
+        return v;
+    });
 }
 
 void ZorvanTextRenderer::OnPopulateMesh(engine::MeshBuilder& mesh) {

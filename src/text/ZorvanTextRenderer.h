@@ -6,7 +6,6 @@
 // Renderers share per-font state: one raster size per dynamic font (the largest asked for),
 // an atlas revision per font and the renderers listening for that font's atlas rebuilds.
 // Main thread only.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -104,7 +103,11 @@ public:
     engine::TextGenerationSettings BuildSettings(float meshScale, int rasterSize) const;
     float GetPreferredWidth();
     float GetPreferredHeight();
-    static engine::Color32 MultiplyColor(engine::Color32 value, engine::Color32 tint);
+    // Each channel value x tint / 255, rounded down.
+    static constexpr engine::Color32 MultiplyColor(engine::Color32 value, engine::Color32 tint) {
+        return {static_cast<uint8_t>(value.r * tint.r / 255), static_cast<uint8_t>(value.g * tint.g / 255),
+                static_cast<uint8_t>(value.b * tint.b / 255), static_cast<uint8_t>(value.a * tint.a / 255)};
+    }
 
     // The generator pool.
     static std::unique_ptr<engine::TextGenerator> RentTextGenerator(int textLength);
@@ -185,7 +188,6 @@ private:
     bool m_SkipLayoutRebuild = false;
 
     std::unique_ptr<engine::TextGenerator> layoutGenerator;
-    std::array<engine::UIVertex, 4> tempVertices{};
     std::vector<engine::UIVertex> cachedGeometry;
     bool geometryDirty = true;
     bool cachedGeometryValid = false;
