@@ -6,6 +6,7 @@
 
 #include "demo/config/GameServerConfig.h"
 #include "demo/logic/DemoNetwork.h"
+#include "demo/logic/DemoText.h"
 #include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -41,6 +42,7 @@ void DemoGame::VisitFields(engine::FieldVisitor& visitor) {
 }
 
 void DemoGame::Start() {
+    GetNode()->AddComponent<DemoText>();
     ShowWelcome();
     PlayTweens();
     StartNetwork();
