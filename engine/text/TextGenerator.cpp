@@ -365,19 +365,15 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
                         const detail::StyleRun& run = runs[g.run];
                         UIVertex v;
                         v.color = run.hasColor ? run.color : baseColor;
-                        const float x0 = ox + a.x0 * k, x1 = ox + a.x1 * k, y0 = oy + a.y0 * k, y1 = oy + a.y1 * k;
-                        v.position = {x0, y0, 0};
-                        v.uv0 = {a.u0, a.v0, 0, 0};
-                        vertices.push_back(v);
-                        v.position = {x0, y1, 0};
-                        v.uv0 = {a.u0, a.v1, 0, 0};
-                        vertices.push_back(v);
-                        v.position = {x1, y1, 0};
-                        v.uv0 = {a.u1, a.v1, 0, 0};
-                        vertices.push_back(v);
-                        v.position = {x1, y0, 0};
-                        v.uv0 = {a.u1, a.v0, 0, 0};
-                        vertices.push_back(v);
+                        const float xs[2] = {ox + a.x0 * k, ox + a.x1 * k}, ys[2] = {oy + a.y0 * k, oy + a.y1 * k};
+                        const float us[2] = {a.u0, a.u1}, vs[2] = {a.v0, a.v1};
+                        // Around the quad from the lower-left corner: (0, 0) (0, 1) (1, 1) (1, 0).
+                        for (int corner = 0; corner < 4; ++corner) {
+                            const int cx = corner >> 1, cy = ((corner + 1) >> 1) & 1;
+                            v.position = {xs[cx], ys[cy], 0};
+                            v.uv0 = {us[cx], vs[cy], 0, 0};
+                            vertices.push_back(v);
+                        }
                         ++visibleGlyphs;
                     }
                 }

@@ -211,18 +211,21 @@ void Text::OnPopulateMesh(MeshBuilder& mesh) {
     }
 }
 
+TextGenerator& Text::LayoutGenerator() {
+    if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
+    return *layoutGenerator;
+}
+
 float Text::PreferredWidth() {
     if (text.empty()) return 0;
-    if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
-    return layoutGenerator->GetPreferredWidth(text, GetGenerationSettings({})) / PixelsPerUnit();
+    return LayoutGenerator().GetPreferredWidth(text, GetGenerationSettings({})) / PixelsPerUnit();
 }
 
 float Text::PreferredHeight() {
     if (text.empty()) return 0;
-    if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
     RectTransform* rt = GetRectTransform();
     const Vector2 extents{rt ? rt->GetRect().width : 0.f, 0.f};
-    return layoutGenerator->GetPreferredHeight(text, GetGenerationSettings(extents)) / PixelsPerUnit();
+    return LayoutGenerator().GetPreferredHeight(text, GetGenerationSettings(extents)) / PixelsPerUnit();
 }
 
 void Text::VisitFields(FieldVisitor& visitor) {

@@ -84,6 +84,7 @@ private:
     // A setting the layout depends on changed.
     void Invalidate();
     void FontTextureRebuilt(Font* rebuilt);
+    TextGenerator& LayoutGenerator();
 
     Ref<Font> font;
     std::unique_ptr<TextGenerator> generator;

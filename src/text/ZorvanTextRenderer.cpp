@@ -310,36 +310,36 @@ void ZorvanTextRenderer::OnPopulateMesh(engine::MeshBuilder& mesh) {
 
 // Preferred sizes.
 
-float ZorvanTextRenderer::GetPreferredWidth() {
-    if (!preferredWidthDirty) return cachedPreferredWidth;
+float ZorvanTextRenderer::MeasurePreferred(bool width) {
+    if (!m_Font.Get() || m_Text.empty()) return 0;
+    const int length = static_cast<int>(std::min<size_t>(m_Text.size(), INT32_MAX));
+    if (!layoutGenerator) layoutGenerator = std::make_unique<engine::TextGenerator>(std::max(64, length));
+    engine::TextGenerationSettings s = BuildSettings(1, std::max(1, RoundHalfEvenToInt(m_Size)));
     float value = 0;
-    if (m_Font.Get() && !m_Text.empty()) {
-        if (!layoutGenerator)
-            layoutGenerator = std::make_unique<engine::TextGenerator>(
-                std::max(64, static_cast<int>(std::min<size_t>(m_Text.size(), INT32_MAX))));
-        engine::TextGenerationSettings s = BuildSettings(1, std::max(1, RoundHalfEvenToInt(m_Size)));
+    if (width) {
         s.verticalOverflow = engine::VerticalWrapMode::Overflow;
         s.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-        value = layoutGenerator->GetPreferredWidth(m_Text, s) / AtLeast(m_PixelsPerUnit, MinPixelsPerUnit);
+        value = layoutGenerator->GetPreferredWidth(m_Text, s);
+    } else {
+        value = layoutGenerator->GetPreferredHeight(m_Text, s);  // wrapping at the rectangle's width
     }
-    cachedPreferredWidth = value;
-    preferredWidthDirty = false;
-    return value;
+    return value / AtLeast(m_PixelsPerUnit, MinPixelsPerUnit);
+}
+
+float ZorvanTextRenderer::GetPreferredWidth() {
+    if (preferredWidthDirty) {
+        cachedPreferredWidth = MeasurePreferred(true);
+        preferredWidthDirty = false;
+    }
+    return cachedPreferredWidth;
 }
 
 float ZorvanTextRenderer::GetPreferredHeight() {
-    if (!preferredHeightDirty) return cachedPreferredHeight;
-    float value = 0;
-    if (m_Font.Get() && !m_Text.empty()) {
-        if (!layoutGenerator)
-            layoutGenerator = std::make_unique<engine::TextGenerator>(
-                std::max(64, static_cast<int>(std::min<size_t>(m_Text.size(), INT32_MAX))));
-        const engine::TextGenerationSettings s = BuildSettings(1, std::max(1, RoundHalfEvenToInt(m_Size)));
-        value = layoutGenerator->GetPreferredHeight(m_Text, s) / AtLeast(m_PixelsPerUnit, MinPixelsPerUnit);
+    if (preferredHeightDirty) {
+        cachedPreferredHeight = MeasurePreferred(false);
+        preferredHeightDirty = false;
     }
-    cachedPreferredHeight = value;
-    preferredHeightDirty = false;
-    return value;
+    return cachedPreferredHeight;
 }
 
 float ZorvanTextRenderer::PreferredWidth() { return m_SkipLayoutRebuild ? 0.f : GetPreferredWidth(); }

@@ -163,6 +163,8 @@ protected:
 
 private:
     void MarkGeometryStale();
+    // A preferred size from the layout generator, in layout units.
+    float MeasurePreferred(bool width);
     void EmitQuads(engine::MeshBuilder& mesh, const engine::UIVertex* vertices, size_t count, float factor,
                    engine::Color32 tint);
     engine::Vector2 RectSize() const;

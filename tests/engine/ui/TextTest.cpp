@@ -9,26 +9,13 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
-#include "tests/support/PlayerFixture.h"
-#include "tests/support/ui/LabelCanvas.h"
+#include "tests/support/ui/CanvasFixture.h"
 
 using namespace zorvan::engine;
 
 namespace {
 
-class TextTest : public zorvan::test::PlayerFixture {
-protected:
-    void SetUp() override {
-        StartPlayer();
-        Screen::Reset();
-        ui = std::make_unique<zorvan::test::LabelCanvas>();
-    }
-    void TearDown() override {
-        PlayerFixture::TearDown();
-        Screen::Reset();
-    }
-    std::unique_ptr<zorvan::test::LabelCanvas> ui;
-};
+using TextTest = zorvan::test::CanvasFixture;
 
 float Width(const std::vector<UIVertex>& v, size_t begin, size_t end) {
     float lo = 1e9f, hi = -1e9f;

@@ -9,8 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "src/text/ZorvanTextRenderer.h"
-#include "tests/support/PlayerFixture.h"
-#include "tests/support/ui/LabelCanvas.h"
+#include "tests/support/ui/CanvasFixture.h"
 
 using namespace zorvan;
 using namespace zorvan::engine;
@@ -47,18 +46,15 @@ struct Notices {
     }
 };
 
-class ZorvanTextRendererTest : public zorvan::test::PlayerFixture {
+class ZorvanTextRendererTest : public zorvan::test::CanvasFixture {
 protected:
     void SetUp() override {
         ZorvanTextRenderer::ResetSharedState();
-        StartPlayer();
-        Screen::Reset();
-        ui = std::make_unique<zorvan::test::LabelCanvas>();
+        CanvasFixture::SetUp();
         font = Font::FromFile(FontFile);
     }
     void TearDown() override {
-        PlayerFixture::TearDown();
-        Screen::Reset();
+        CanvasFixture::TearDown();
         ZorvanTextRenderer::ResetSharedState();
     }
 
@@ -70,7 +66,6 @@ protected:
     }
     const std::vector<UIVertex>& Mesh(ZorvanTextRenderer* r) { return r->GetCanvasRenderer().Vertices(); }
 
-    std::unique_ptr<zorvan::test::LabelCanvas> ui;
     std::unique_ptr<Font> font;
 };
 

@@ -4,25 +4,21 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "src/text/ZorvanText.h"
-#include "tests/support/PlayerFixture.h"
-#include "tests/support/ui/LabelCanvas.h"
+#include "tests/support/ui/CanvasFixture.h"
 
 using namespace zorvan;
 using namespace zorvan::engine;
 
 namespace {
 
-class ZorvanTextTest : public zorvan::test::PlayerFixture {
+class ZorvanTextTest : public zorvan::test::CanvasFixture {
 protected:
     void SetUp() override {
         ZorvanTextRenderer::ResetSharedState();
-        StartPlayer();
-        Screen::Reset();
-        ui = std::make_unique<zorvan::test::LabelCanvas>();
+        CanvasFixture::SetUp();
     }
     void TearDown() override {
-        PlayerFixture::TearDown();
-        Screen::Reset();
+        CanvasFixture::TearDown();
         ZorvanTextRenderer::ResetSharedState();
     }
 
@@ -33,7 +29,6 @@ protected:
         return label->GetNode()->AddComponent<ZorvanText>();
     }
 
-    std::unique_ptr<zorvan::test::LabelCanvas> ui;
     Text* label = nullptr;
 };
 
