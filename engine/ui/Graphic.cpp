@@ -87,7 +87,8 @@ void Graphic::RebuildGraphic() {
                 if (auto* modifier = dynamic_cast<IMeshModifier*>(node->GetComponentAt(i));
                     modifier && modifier->ModifiesMesh())
                     modifier->ModifyMesh(meshBuilder);
-        canvasRenderer.SetMesh(meshBuilder);
+        // The builder is cleared before every fill, so the renderer may take its buffers.
+        canvasRenderer.TakeMesh(meshBuilder);
     }
     canvasRenderer.SetTexture(MainTexture());
     materialDirty = false;

@@ -41,6 +41,11 @@ public:
 
     const std::vector<UIVertex>& Vertices() const { return vertices; }
     const std::vector<int32_t>& Indices() const { return indices; }
+    // Exchanges the buffers with the given ones (a renderer taking the mesh without a copy).
+    void Swap(std::vector<UIVertex>& otherVertices, std::vector<int32_t>& otherIndices) {
+        vertices.swap(otherVertices);
+        indices.swap(otherIndices);
+    }
 
 private:
     std::vector<UIVertex> vertices;
