@@ -36,6 +36,8 @@ bool IsIdeograph(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
+bool IsAsciiAlnum(char32_t c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
 // Decodes one code point of valid UTF-8 at i.
 char32_t Decode(std::string_view s, size_t i, size_t& length) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -188,23 +190,35 @@ void TextGenerator::Shape() {
 }
 
 uint32_t TextGenerator::BreakBefore(uint32_t lineStart, uint32_t i) {
-    // The last break opportunity at or before glyph i's character, inside the line. Between two
-    // ideographs a line may always break (both of line-break class ID), which needs no lookup.
+    // The last break opportunity at or before glyph i's character, inside the line. The common
+    // cases need no lookup, and agree with UAX #14: a line may break between two ideographs
+    // (both of class ID), never inside a run of ASCII letters and digits, and before a word
+    // that follows spaces after a word. Anything else is asked of ICU.
     size_t length = 0;
-    if (IsIdeograph(Decode(visible, glyphs[i].cluster, length)) &&
-        IsIdeograph(Decode(visible, glyphs[i - 1].cluster, length)))
-        return i;
+    auto at = [&](uint32_t k) { return Decode(visible, glyphs[k].cluster, length); };
+    for (uint32_t k = i; k > lineStart; --k) {
+        const char32_t cur = at(k), prev = at(k - 1);
+        if (IsIdeograph(cur) && IsIdeograph(prev)) return k;
+        if (!IsAsciiAlnum(cur)) break;
+        if (IsAsciiAlnum(prev)) continue;
+        if (prev != ' ') break;
+        uint32_t q = k - 1;
+        while (q > lineStart && at(q) == ' ') --q;
+        const char32_t before = at(q);
+        if (before != ' ' && (IsAsciiAlnum(before) || IsIdeograph(before))) return k;
+        break;
+    }
     if (!breaksFound) {
         breaksFound = true;
         breakerReady = breaker->SetText(visible);
     }
     if (!breakerReady) return i;
     // Asked from the end of glyph i's character: ICU snaps an offset inside a character back to its start.
-    Decode(visible, glyphs[i].cluster, length);
-    const int32_t at = breaker->Preceding(glyphs[i].cluster + static_cast<uint32_t>(length));
-    if (at < 0 || static_cast<uint32_t>(at) <= glyphs[lineStart].cluster) return i;
+    at(i);
+    const int32_t boundary = breaker->Preceding(glyphs[i].cluster + static_cast<uint32_t>(length));
+    if (boundary < 0 || static_cast<uint32_t>(boundary) <= glyphs[lineStart].cluster) return i;
     uint32_t cut = i;
-    while (cut > lineStart + 1 && glyphs[cut - 1].cluster >= static_cast<uint32_t>(at)) --cut;
+    while (cut > lineStart + 1 && glyphs[cut - 1].cluster >= static_cast<uint32_t>(boundary)) --cut;
     return cut;
 }
 
