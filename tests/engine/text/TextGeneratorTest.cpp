@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +162,32 @@ TEST(TextGenerator, LinesBreakWhereUnicodeAllows) {
     // A word wider than the line is broken inside.
     ASSERT_TRUE(gen.Populate("Incomprehensibilities", Settings(font, 20, {60, 1000})));
     EXPECT_GT(gen.LineCount(), 2);
+}
+
+TEST(TextGenerator, EveryLineStartsWhereIcuAllowsABreak) {
+    Font* font = BuiltinFont();
+    TextGenerator gen;
+    const std::string text =
+        "下载速度 1.25 MB/s，网络连接失败（请重试）。Downloading bundle prefab_p, version 2.0.13 "
+        "of the \"main\" content; 资源文件已经是最新版本！Hello world-wide test (again) 正在检查更新";
+    UErrorCode err = U_ZERO_ERROR;
+    UBreakIterator* icu = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &err);
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &err);
+    ubrk_setUText(icu, &ut, &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    // From the widest unbreakable word up, so that no line has to break inside one.
+    for (float width = 160; width < 700; width += 23) {
+        ASSERT_TRUE(gen.Populate(text, Settings(font, 18, {width, 10000})));
+        ASSERT_GT(gen.LineCount(), 1);
+        for (size_t l = 1; l < gen.Lines().size(); ++l) {
+            const int start = gen.Lines()[l].startCharIdx;
+            EXPECT_TRUE(ubrk_isBoundary(icu, start)) << "line " << l << " at width " << width << " starts at byte " << start;
+        }
+        EXPECT_LE(Bounds(gen).xMax, width + 1) << width;
+    }
+    utext_close(&ut);
+    ubrk_close(icu);
 }
 
 TEST(TextGenerator, AnchorPlacesTheBlock) {
