@@ -37,8 +37,8 @@ constexpr int Size = 24;
 // About 2,000 characters of Chinese with Latin words and numbers mixed in.
 const std::string& Paragraph() {
     static const std::string text = [] {
-        const std::string pieces[] = {"正在检查更新，请稍候。", "Downloading bundle ", "prefab_p ",
-                                      "下载速度 1.25 MB/s，", "网络连接失败，请重试。", "Hello world-wide test, ",
+        const std::string pieces[] = {"正在检查更新，请稍候。",   "Downloading bundle ",    "prefab_p ",
+                                      "下载速度 1.25 MB/s，",     "网络连接失败，请重试。", "Hello world-wide test, ",
                                       "资源文件已经是最新版本。", "Version 2.0.13 "};
         std::string out;
         for (size_t i = 0; engine::codec::Utf8::CodePointCount(out) < 2000; ++i) out += pieces[i % 8];
@@ -148,10 +148,10 @@ void BM_RendererRedraw(benchmark::State& state) {
     const uint64_t populations = TextGenerator::PopulateCount();
     bench::AllocationScope allocations;
     for (auto _ : state) redraw();
-    state.counters["allocs_per_redraw"] = static_cast<double>(allocations.Count()) /
-                                          static_cast<double>(state.iterations());
-    state.counters["generations_per_redraw"] = static_cast<double>(TextGenerator::PopulateCount() - populations) /
-                                               static_cast<double>(state.iterations());
+    state.counters["allocs_per_redraw"] =
+        static_cast<double>(allocations.Count()) / static_cast<double>(state.iterations());
+    state.counters["generations_per_redraw"] =
+        static_cast<double>(TextGenerator::PopulateCount() - populations) / static_cast<double>(state.iterations());
     state.counters["quads"] = static_cast<double>(r->GetCanvasRenderer().Vertices().size() / 4);
     state.counters["ns_per_redraw"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -185,8 +185,9 @@ void BM_ScrollingList(benchmark::State& state) {
     const std::vector<std::string> items = ItemTexts(*canvas.font);
     std::vector<ZorvanTextRenderer*> rows;
     for (int i = 0; i < Rows; ++i) rows.push_back(canvas.Add(items[static_cast<size_t>(i)], {900, 40}, 48));
+    // Two frames: a label whose atlas was rebuilt while it generated redraws in the next one.
     auto serve = [] {
-        for (int i = 0; i < 2; ++i) engine::CanvasUpdateRegistry::PerformUpdate();  // the next frame redraws a rebuilt atlas
+        for (int i = 0; i < 2; ++i) engine::CanvasUpdateRegistry::PerformUpdate();
     };
     serve();
     engine::GlyphAtlas& atlas = canvas.font->Atlas();
@@ -213,8 +214,8 @@ void BM_ScrollingList(benchmark::State& state) {
     state.counters["atlas_rebuilds"] = static_cast<double>(atlas.RebuildCount() - rebuildsBefore);
     state.counters["atlas_bytes"] = static_cast<double>(atlas.MemoryBytes());
     state.counters["atlas_glyphs"] = static_cast<double>(atlas.GlyphCount());
-    state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(frames),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScrollingList)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -52,11 +52,12 @@ void DemoText::Update() {
         quality[i] = r ? r->quality() : 0;
     }
     ZorvanText* largest = labels[2].Get();
-    const int wanted = largest ? largest->QuantizeQuality(static_cast<int>(FontSize * largest->QualityScale() * Scales[2])) : 0;
+    const int wanted =
+        largest ? largest->QuantizeQuality(static_cast<int>(FontSize * largest->QualityScale() * Scales[2])) : 0;
     if (quality[2] < wanted && frames < SettleFrames) return;
     logged = true;
-    engine::Log::Info(fmt::format("{0}1× 栅格 {1}，2× 栅格 {2}，4× 栅格 {3}", SettledLine, quality[0], quality[1],
-                                  quality[2]));
+    engine::Log::Info(
+        fmt::format("{0}1× 栅格 {1}，2× 栅格 {2}，4× 栅格 {3}", SettledLine, quality[0], quality[1], quality[2]));
 }
 
 }  // namespace zorvan::demo

@@ -53,8 +53,8 @@ FontFace::FontFace(std::shared_ptr<const std::vector<uint8_t>> data, int faceInd
     }
     // FreeType reads tables lazily, so a truncated file opens fine and fails glyph by glyph.
     // Every table the directory lists must lie inside the bytes.
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()),
-                                     static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(faceIndex));
     hb_blob_destroy(blob);
     for (FT_UInt i = 0;; ++i) {

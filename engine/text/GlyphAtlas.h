@@ -43,8 +43,8 @@ public:
     ~GlyphAtlas();
 
     // The glyph at a pixel size, rasterised on first use. The reference is valid until the next Find.
-    const Glyph& Find(detail::FontFace& face, uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold,
-                      bool italic, bool synthBold, bool synthItalic);
+    const Glyph& Find(detail::FontFace& face, uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold, bool italic,
+                      bool synthBold, bool synthItalic);
     // Publishes pixels written since the last call (bumps the texture's revision).
     void ApplyIfChanged();
     // Counts how often the atlas was grown or cleared.

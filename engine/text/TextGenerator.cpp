@@ -88,7 +88,9 @@ struct TextGenerator::Line {
 uint64_t TextGenerator::PopulateCount() { return populateCount; }
 
 TextGenerator::TextGenerator(int initialCapacity)
-    : breaker(std::make_unique<detail::LineBreaker>()), buffer(hb_buffer_create()), capacity(std::max(initialCapacity, 1)) {
+    : breaker(std::make_unique<detail::LineBreaker>()),
+      buffer(hb_buffer_create()),
+      capacity(std::max(initialCapacity, 1)) {
     vertices.reserve(static_cast<size_t>(capacity) * 4);
     glyphs.reserve(static_cast<size_t>(capacity));
 }
@@ -109,7 +111,8 @@ void TextGenerator::Measure(int basePx) {
     const auto& faces = font->Faces();
     const bool styleBold = IsBold(style);
     float unitScale[UINT8_MAX] = {};
-    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f) unitScale[f] = 1.f / static_cast<float>(faces[f]->UnitsPerEm());
+    for (size_t f = 0; f < faces.size() && f < UINT8_MAX; ++f)
+        unitScale[f] = 1.f / static_cast<float>(faces[f]->UnitsPerEm());
     for (Glyph& g : glyphs) {
         const detail::StyleRun& run = runs[g.run];
         g.px = static_cast<float>(run.size > 0 ? ClampPx(static_cast<float>(run.size) * scale) : basePx);
@@ -144,8 +147,16 @@ void TextGenerator::ShapeSegment(uint32_t begin, uint32_t end, uint16_t run) {
         const auto lead = static_cast<unsigned char>(visible[cluster]);
         size_t length = 0;
         const bool space = lead == ' ' || (MayBeWhitespace(lead) && IsWhitespace(Decode(visible, cluster, length)));
-        Glyph g{cluster, info[i].codepoint, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset, run, 0,
-                static_cast<uint8_t>(space ? Whitespace : 0), 0, 0};
+        Glyph g{cluster,
+                info[i].codepoint,
+                pos[i].x_advance,
+                pos[i].x_offset,
+                pos[i].y_offset,
+                run,
+                0,
+                static_cast<uint8_t>(space ? Whitespace : 0),
+                0,
+                0};
         if (g.id == 0) {
             // Not in the primary face: the next face that has it, else the replacement character.
             const char32_t c = Decode(visible, cluster, length);
@@ -182,8 +193,10 @@ void TextGenerator::Shape() {
             if (b >= 0x20 && b != 0x7F) continue;
             ShapeSegment(start, i, run);
             start = i + 1;
-            if (b == '\n') AddPseudoGlyph(i, 0, 0, 0, run, HardBreak);
-            else if (b == '\t') AddPseudoGlyph(i, 0, space, TabSpaces * primary.Advance(space), run, Whitespace);
+            if (b == '\n')
+                AddPseudoGlyph(i, 0, 0, 0, run, HardBreak);
+            else if (b == '\t')
+                AddPseudoGlyph(i, 0, space, TabSpaces * primary.Advance(space), run, Whitespace);
         }
         ShapeSegment(start, runs[r].end, run);
     }
@@ -305,7 +318,9 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
     const float xMin = -pivot.x * widthPx, yMax = (1.f - pivot.y) * heightPx;
     const int anchor = static_cast<int>(s.textAnchor);
     const int col = anchor >= 0 && anchor <= 8 ? anchor % 3 : 0, row = anchor >= 0 && anchor <= 8 ? anchor / 3 : 0;
-    const float blockTop = row == 0 ? yMax : row == 1 ? yMax - (heightPx - blockHeight) / 2 : yMax - heightPx + blockHeight;
+    const float blockTop = row == 0   ? yMax
+                           : row == 1 ? yMax - (heightPx - blockHeight) / 2
+                                      : yMax - heightPx + blockHeight;
     const Color32 baseColor = Color32::From(s.color);
     const bool styleBold = IsBold(style), styleItalic = IsItalic(style);
 
@@ -434,8 +449,10 @@ bool TextGenerator::Prepare(std::string_view text, const TextGenerationSettings&
         int best = lo;
         while (lo <= hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (Layout(s, mid)) best = mid, lo = mid + 1;
-            else hi = mid - 1;
+            if (Layout(s, mid))
+                best = mid, lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         basePx = best;
         bestFitSize = static_cast<int>(Mathf::RoundHalfEven(static_cast<float>(best) / scale));

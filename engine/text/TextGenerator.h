@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Rect.h"
 #include "engine/text/TextGenerationSettings.h"
-#include "engine/core/Object.h"
 #include "engine/ui/UIVertex.h"
 
 struct hb_buffer_t;
@@ -23,7 +23,7 @@ namespace zorvan::engine {
 namespace detail {
 class LineBreaker;
 struct StyleRun;
-}
+}  // namespace detail
 
 // One laid-out line: where it starts in the visible text (markup removed, as a byte offset),
 // its height and its top, in pixels relative to the pivot.

@@ -82,15 +82,23 @@ void ParseMarkup(std::string_view text, bool richText, std::string& visible, std
             Color32 color;
             int size = 0;
             if (closing && !hasValue) {
-                if (name == "b" && boldDepth > 0) taken = (--boldDepth, true);
-                else if (name == "i" && italicDepth > 0) taken = (--italicDepth, true);
-                else if (name == "color" && !colorStack.empty()) taken = (colorStack.pop_back(), true);
-                else if (name == "size" && !sizeStack.empty()) taken = (sizeStack.pop_back(), true);
+                if (name == "b" && boldDepth > 0)
+                    taken = (--boldDepth, true);
+                else if (name == "i" && italicDepth > 0)
+                    taken = (--italicDepth, true);
+                else if (name == "color" && !colorStack.empty())
+                    taken = (colorStack.pop_back(), true);
+                else if (name == "size" && !sizeStack.empty())
+                    taken = (sizeStack.pop_back(), true);
             } else if (!closing) {
-                if (name == "b" && !hasValue) taken = (++boldDepth, true);
-                else if (name == "i" && !hasValue) taken = (++italicDepth, true);
-                else if (name == "color" && ParseColor(value, color)) taken = (colorStack.push_back(color), true);
-                else if (name == "size" && ParseSize(value, size)) taken = (sizeStack.push_back(size), true);
+                if (name == "b" && !hasValue)
+                    taken = (++boldDepth, true);
+                else if (name == "i" && !hasValue)
+                    taken = (++italicDepth, true);
+                else if (name == "color" && ParseColor(value, color))
+                    taken = (colorStack.push_back(color), true);
+                else if (name == "size" && ParseSize(value, size))
+                    taken = (sizeStack.push_back(size), true);
             }
         }
         if (taken) {

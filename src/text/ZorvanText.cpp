@@ -205,8 +205,8 @@ void ZorvanText::Sync(bool force) {
     int rasterSize = fontSize;
     if (font && font->Dynamic()) {
         const float wanted = std::ceil(GetExplicitZoom() * static_cast<float>(fontSize * qualityScale));
-        rasterSize = ZorvanTextRenderer::ResolveDynamicFontQuality(
-            font, QuantizeQuality(engine::Mathf::SaturateToInt(wanted)));
+        rasterSize =
+            ZorvanTextRenderer::ResolveDynamicFontQuality(font, QuantizeQuality(engine::Mathf::SaturateToInt(wanted)));
     }
 
     const bool bestFit = src->ResizeTextForBestFit();
@@ -269,8 +269,10 @@ void ZorvanText::Sync(bool force) {
 
     if (SyncRendererEffects(state)) changed = true;
     HideSourceGraphic();
-    if (suppressNativeEffectsAfterConversion) SuppressNativeEffects(state);
-    else RestoreNativeEffects();
+    if (suppressNativeEffectsAfterConversion)
+        SuppressNativeEffects(state);
+    else
+        RestoreNativeEffects();
     child->SetEnabled(src->Enabled() && IsActiveAndEnabled());
 }
 
@@ -440,7 +442,8 @@ void ZorvanText::SuppressNativeEffects(const EffectState& effectState) {
 void ZorvanText::RestoreNativeEffects() {
     if (!nativeEffectsSuppressed || nativeEffects.empty()) return;
     for (size_t i = 0; i < nativeEffects.size(); ++i) {
-        if (engine::Shadow* effect = nativeEffects[i].Get(); effect && nativeEffectsChanged[i]) effect->SetEnabled(true);
+        if (engine::Shadow* effect = nativeEffects[i].Get(); effect && nativeEffectsChanged[i])
+            effect->SetEnabled(true);
         nativeEffectsChanged[i] = false;
     }
     nativeEffectsSuppressed = false;

@@ -96,7 +96,7 @@ void ZorvanTextRenderer::SetQuality(int value) {
     SetVerticesDirty();
 }
 
-#define ZORVAN_TEXT_SETTER(Name, Type, field)  \
+#define ZORVAN_TEXT_SETTER(Name, Type, field)   \
     void ZorvanTextRenderer::Name(Type value) { \
         if (value == field) return;             \
         field = value;                          \
@@ -113,7 +113,7 @@ ZORVAN_TEXT_SETTER(SetVerticalLimitMode, VerticalLimitMode, m_VerticalLimitMode)
 ZORVAN_TEXT_SETTER(SetBestFit, BestFitMode, m_BestFit)
 #undef ZORVAN_TEXT_SETTER
 
-#define ZORVAN_TEXT_FLOAT_SETTER(Name, field)   \
+#define ZORVAN_TEXT_FLOAT_SETTER(Name, field)    \
     void ZorvanTextRenderer::Name(float value) { \
         if (Approximately(value, field)) return; \
         field = value;                           \
@@ -158,19 +158,25 @@ void ZorvanTextRenderer::EndUpdate(bool rebuild) {
 }
 
 void ZorvanTextRenderer::SetVerticesDirty() {
-    if (updateDepth > 0) deferredVerticesDirty = true;
-    else MaskableGraphic::SetVerticesDirty();
+    if (updateDepth > 0)
+        deferredVerticesDirty = true;
+    else
+        MaskableGraphic::SetVerticesDirty();
 }
 
 void ZorvanTextRenderer::SetMaterialDirty() {
-    if (updateDepth > 0) deferredMaterialDirty = true;
-    else MaskableGraphic::SetMaterialDirty();
+    if (updateDepth > 0)
+        deferredMaterialDirty = true;
+    else
+        MaskableGraphic::SetMaterialDirty();
 }
 
 void ZorvanTextRenderer::SetLayoutDirty() {
     if (m_SkipLayoutRebuild) return;
-    if (updateDepth > 0) deferredLayoutDirty = true;
-    else MaskableGraphic::SetLayoutDirty();
+    if (updateDepth > 0)
+        deferredLayoutDirty = true;
+    else
+        MaskableGraphic::SetLayoutDirty();
 }
 
 void ZorvanTextRenderer::MarkGeometryStale() {

@@ -86,7 +86,8 @@ TEST(Font, AtlasGrowsDuringAGenerationAndRaisesRebuilt) {
     GlyphAtlas& atlas = font->Atlas();
     ASSERT_EQ(atlas.Texture()->Width(), GlyphAtlas::InitialSide);
     // Forty large ideographs cannot share the first texture.
-    const std::string text = "正在检查更新请稍候加载资源文件网络连接失败重试确定取消下载速度进度完成游戏开始设置帮助关于退出";
+    const std::string text =
+        "正在检查更新请稍候加载资源文件网络连接失败重试确定取消下载速度进度完成游戏开始设置帮助关于退出";
     TextGenerator gen;
     ASSERT_TRUE(gen.Populate(text, Settings(font.get(), 64, {4000, 4000})));
     EXPECT_GE(rebuilt, 1);

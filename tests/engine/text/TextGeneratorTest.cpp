@@ -123,8 +123,7 @@ TEST(TextGenerator, OneQuadPerVisibleGlyphSamplingTheAtlas) {
         // Corners in order around the quad, one texel per pixel at the raster size.
         EXPECT_EQ(quad[0].position.x, quad[1].position.x);
         EXPECT_EQ(quad[1].position.y, quad[2].position.y);
-        EXPECT_NEAR((quad[2].position.x - quad[0].position.x),
-                    (quad[2].uv0.x - quad[0].uv0.x) * atlas.Width(), 1e-3f);
+        EXPECT_NEAR((quad[2].position.x - quad[0].position.x), (quad[2].uv0.x - quad[0].uv0.x) * atlas.Width(), 1e-3f);
         EXPECT_GT(Coverage(atlas, quad), 255 * 4) << "glyph " << q << " has ink in the atlas";
     }
     // Glyphs advance left to right inside the rectangle (pivot at its top-left corner).
@@ -182,7 +181,8 @@ TEST(TextGenerator, EveryLineStartsWhereIcuAllowsABreak) {
         ASSERT_GT(gen.LineCount(), 1);
         for (size_t l = 1; l < gen.Lines().size(); ++l) {
             const int start = gen.Lines()[l].startCharIdx;
-            EXPECT_TRUE(ubrk_isBoundary(icu, start)) << "line " << l << " at width " << width << " starts at byte " << start;
+            EXPECT_TRUE(ubrk_isBoundary(icu, start))
+                << "line " << l << " at width " << width << " starts at byte " << start;
         }
         EXPECT_LE(Bounds(gen).xMax, width + 1) << width;
     }
