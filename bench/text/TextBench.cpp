@@ -178,7 +178,8 @@ std::vector<std::string> ItemTexts(Font& font) {
     return items;
 }
 
-// One pass of the list down through every item, 10 rows per frame, then back up.
+// The list scrolled down through every item, 10 rows per frame, then back up; hit rates after
+// the first screen for the way down (hit_rate_down) and for the round trip (atlas_hit_rate).
 void BM_ScrollingList(benchmark::State& state) {
     constexpr int Rows = 200, RowsPerFrame = 10;
     Canvas canvas;
@@ -194,6 +195,7 @@ void BM_ScrollingList(benchmark::State& state) {
     atlas.ResetStats();
     const uint64_t rebuildsBefore = atlas.RebuildCount();
     uint64_t frames = 0;
+    engine::GlyphAtlas::Stats down;
     for (auto _ : state) {
         // Rows leaving the top are refilled with the items entering at the bottom, and back.
         for (int first = 0; first + Rows < 10000; first += RowsPerFrame, ++frames) {
@@ -201,6 +203,7 @@ void BM_ScrollingList(benchmark::State& state) {
                 rows[static_cast<size_t>((first + k) % Rows)]->Set_text(items[static_cast<size_t>(first + Rows + k)]);
             serve();
         }
+        down = atlas.GetStats();
         for (int first = 10000 - Rows; first > 0; first -= RowsPerFrame, ++frames) {
             for (int k = 1; k <= RowsPerFrame; ++k)
                 rows[static_cast<size_t>((first - k) % Rows)]->Set_text(items[static_cast<size_t>(first - k)]);
@@ -209,6 +212,7 @@ void BM_ScrollingList(benchmark::State& state) {
     }
     const auto& s = atlas.GetStats();
     state.counters["atlas_hit_rate"] = 1.0 - static_cast<double>(s.rasterised) / static_cast<double>(s.lookups);
+    state.counters["hit_rate_down"] = 1.0 - static_cast<double>(down.rasterised) / static_cast<double>(down.lookups);
     state.counters["glyphs_rasterised"] = static_cast<double>(s.rasterised);
     state.counters["glyph_lookups"] = static_cast<double>(s.lookups);
     state.counters["atlas_rebuilds"] = static_cast<double>(atlas.RebuildCount() - rebuildsBefore);

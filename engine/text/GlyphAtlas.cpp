@@ -54,8 +54,22 @@ bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
 
 void GlyphAtlas::Rebuild() {
     const int side = texture->Width();
-    if (side < MaxSide) texture->Resize(side * 2, side * 2);
-    Clear();
+    if (side < MaxSide) {
+        // Doubled, keeping every glyph where it is: only the texture coordinates change (they
+        // halve), and the shelves go on to the right and above.
+        const std::vector<uint8_t> old(texture->Data().begin(), texture->Data().end());
+        texture->Resize(side * 2, side * 2);
+        uint8_t* pixels = texture->MutableData().data();
+        for (int y = 0; y < side; ++y)
+            std::memcpy(pixels + static_cast<size_t>(y) * side * 2, old.data() + static_cast<size_t>(y) * side,
+                        static_cast<size_t>(side));
+        for (auto& [key, g] : glyphs) {
+            g.u0 /= 2, g.u1 /= 2, g.v0 /= 2, g.v1 /= 2;
+        }
+        changed = true;
+    } else {
+        Clear();
+    }
     ++stats.rebuilds;
     if (onRebuilt) onRebuilt();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Glyphs of one dynamic font, rasterised on demand into a single-channel texture and packed
-// in shelves. When a glyph no longer fits, the atlas doubles (up to MaxSide) or, at full size,
-// starts over empty; either way every texture coordinate handed out before is stale and the
-// owner raises the font's atlas-rebuilt event.
+// in shelves. When a glyph no longer fits, the atlas doubles (up to MaxSide), keeping its
+// glyphs, or, at full size, starts over empty; either way every texture coordinate handed out
+// before is stale and the owner raises the font's atlas-rebuilt event.
 #include <cstdint>
 #include <functional>
 #include <memory>

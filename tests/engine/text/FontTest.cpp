@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -93,6 +94,9 @@ TEST(Font, AtlasGrowsDuringAGenerationAndRaisesRebuilt) {
     EXPECT_GE(rebuilt, 1);
     EXPECT_GT(atlas.Texture()->Width(), GlyphAtlas::InitialSide);
     EXPECT_EQ(atlas.GetStats().rebuilds, static_cast<uint64_t>(rebuilt));
+    // Growing keeps the glyphs already placed: each distinct glyph is rasterised once.
+    const std::u32string cps = zorvan::engine::codec::Utf8::Decode(text);
+    EXPECT_EQ(atlas.GetStats().rasterised, std::set<char32_t>(cps.begin(), cps.end()).size());
     // Every quad refers to the final texture: its texels hold ink.
     const Texture2D& tex = *atlas.Texture();
     ASSERT_EQ(gen.CharacterCountVisible(), static_cast<int>(zorvan::engine::codec::Utf8::CodePointCount(text)));
