@@ -282,6 +282,24 @@ void ZorvanText::EnsureRenderText() {
     if (!source.Get()) source = GetComponent<engine::Text>();
     if (!source.Get() || renderText.Get()) return;
     engine::Node* self = GetNode();
+    // A copy of a label (a template instantiated, a pooled item) brings the original's child
+    // along: take it over rather than draw the text twice.
+    for (int i = 0; i < self->ChildCount(); ++i) {
+        engine::Node* existing = self->Child(i);
+        auto* renderer = existing->GetComponent<ZorvanTextRenderer>();
+        if (existing->Name() != RenderNodeName || !renderer) continue;
+        renderNode = existing;
+        renderRect = existing->GetComponent<engine::RectTransform>();
+        renderText = renderer;
+        renderLayout = existing->GetComponent<engine::LayoutElement>();
+        renderOutlineEffect = existing->GetComponent<engine::Outline>();
+        for (engine::Shadow* effect : existing->GetComponents<engine::Shadow>())
+            if (!dynamic_cast<engine::Outline*>(effect)) renderShadowEffect = effect;
+        renderRectNeedsSync = true;
+        lastSourceEnabled = source->Enabled();
+        CacheNativeEffects();
+        return;
+    }
     engine::Node* child = engine::Node::Create(RenderNodeName, self);
     child->SetActive(false);
     auto* rect = child->AddComponent<engine::RectTransform>();

@@ -276,3 +276,23 @@ TEST_F(ZorvanTextTest, OneSynchronisationSendsEachDirtyNoticeOnce) {
     EXPECT_LT(hi - lo, 60.f);
     EXPECT_GT(hi - lo, 25.f);
 }
+
+TEST_F(ZorvanTextTest, ACopiedLabelTakesOverTheCopiedChild) {
+    ZorvanText* z = Make("模板");
+    label->GetNode()->AddComponent<Outline>();
+    Step(2);
+    Node* copy = Instantiate(*label->GetNode(), ui->Root());
+    Step(2);
+    int children = 0;
+    for (int i = 0; i < copy->ChildCount(); ++i) children += copy->Child(i)->Name() == ZorvanText::RenderNodeName;
+    EXPECT_EQ(children, 1) << "the text is drawn once";
+    auto* copied = copy->GetComponent<ZorvanText>();
+    ASSERT_NE(copied->RenderText(), nullptr);
+    EXPECT_EQ(copied->RenderNode()->Parent(), copy);
+    EXPECT_NE(copied->RenderText(), z->RenderText());
+    copy->GetComponent<Text>()->SetText("副本");
+    Step(2);
+    EXPECT_EQ(copied->RenderText()->_text(), "副本");
+    EXPECT_EQ(z->RenderText()->_text(), "模板");
+    EXPECT_EQ(copy->GetComponent<Text>()->GetCanvasRenderer().GetAlpha(), 0.f) << "the copy hides its own label";
+}
