@@ -77,6 +77,11 @@ void Graphic::SetMaterialDirty() {
 void Graphic::RebuildLayout() { layoutDirty = false; }
 
 void Graphic::RebuildGraphic() {
+    // A culled graphic draws nothing, so its mesh waits: un-culling asks for it again.
+    if (canvasRenderer.Cull()) {
+        verticesDirty = materialDirty = false;
+        return;
+    }
     if (verticesDirty) {
         verticesDirty = false;
         meshBuilder.Clear();

@@ -54,6 +54,8 @@ TEST_F(ZorvanTextTest, HiddenChildDrawsWhileTheSourceIsHidden) {
     Step(3);
     EXPECT_EQ(label->GetCanvasRenderer().GetAlpha(), 0.f);
     EXPECT_TRUE(label->GetCanvasRenderer().Cull());
+    // The hidden label lays nothing out, so only the raster-size glyphs go into the atlas.
+    EXPECT_TRUE(label->GetCanvasRenderer().Vertices().empty());
     EXPECT_EQ(r->GetCanvasRenderer().Vertices().size(), 16u);
     EXPECT_EQ(r->GetCanvasRenderer().GetTexture(), z->GetFallbackFont()->Atlas().Texture());
 
@@ -62,12 +64,15 @@ TEST_F(ZorvanTextTest, HiddenChildDrawsWhileTheSourceIsHidden) {
     Step(2);
     EXPECT_EQ(r->_text(), "改了");
     EXPECT_EQ(r->GetCanvasRenderer().Vertices().size(), 8u);
+    EXPECT_TRUE(label->GetCanvasRenderer().Vertices().empty());
 
-    // Disabling brings the source back as it was.
+    // Disabling brings the source back as it was, and it draws again.
     z->SetEnabled(false);
     EXPECT_EQ(label->GetCanvasRenderer().GetAlpha(), 1.f);
     EXPECT_FALSE(label->GetCanvasRenderer().Cull());
     EXPECT_FALSE(r->Enabled());
+    Step();
+    EXPECT_EQ(label->GetCanvasRenderer().Vertices().size(), 8u);
 }
 
 TEST_F(ZorvanTextTest, EveryLabelSettingIsCopiedToTheChild) {
