@@ -7,15 +7,17 @@ namespace zorvan::engine {
 class ILayoutElement {
 public:
     virtual ~ILayoutElement() = default;
-    virtual void CalculateLayoutInputHorizontal() = 0;
-    virtual void CalculateLayoutInputVertical() = 0;
-    virtual float MinWidth() = 0;
     virtual float PreferredWidth() = 0;
-    virtual float FlexibleWidth() = 0;
-    virtual float MinHeight() = 0;
     virtual float PreferredHeight() = 0;
-    virtual float FlexibleHeight() = 0;
-    virtual int LayoutPriority() = 0;
+    // What an element that only knows its natural size answers: nothing to prepare, no
+    // minimum, no flexibility, the lowest priority.
+    virtual void CalculateLayoutInputHorizontal() {}
+    virtual void CalculateLayoutInputVertical() {}
+    virtual float MinWidth() { return 0; }
+    virtual float FlexibleWidth() { return -1; }
+    virtual float MinHeight() { return 0; }
+    virtual float FlexibleHeight() { return -1; }
+    virtual int LayoutPriority() { return 0; }
 };
 
 }  // namespace zorvan::engine

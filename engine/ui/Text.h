@@ -63,15 +63,8 @@ public:
     const TextGenerator* CachedTextGenerator() const { return generator.get(); }
 
     // Layout element: the text's natural size, in layout units.
-    void CalculateLayoutInputHorizontal() override {}
-    void CalculateLayoutInputVertical() override {}
-    float MinWidth() override { return 0; }
     float PreferredWidth() override;
-    float FlexibleWidth() override { return -1; }
-    float MinHeight() override { return 0; }
     float PreferredHeight() override;
-    float FlexibleHeight() override { return -1; }
-    int LayoutPriority() override { return 0; }
 
     void OnEnable() override;
     void OnDisable() override;

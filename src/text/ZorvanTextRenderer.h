@@ -133,16 +133,10 @@ public:
     // Main texture: the text material's, else the font material's, else the default white.
     engine::Texture2D* MainTexture() const override;
 
-    // Layout element.
-    void CalculateLayoutInputHorizontal() override {}
-    void CalculateLayoutInputVertical() override {}
-    float MinWidth() override { return 0; }
+    // Layout element: the preferred sizes (0 while skipping layout); the other answers are the
+    // interface's (no minimum, no flexibility, priority 0).
     float PreferredWidth() override;
-    float FlexibleWidth() override { return -1; }
-    float MinHeight() override { return 0; }
     float PreferredHeight() override;
-    float FlexibleHeight() override { return -1; }
-    int LayoutPriority() override { return 0; }
 
     // What the cache holds (raster-space, untinted generator output).
     const std::vector<engine::UIVertex>& CachedGeometry() const { return cachedGeometry; }
