@@ -1,6 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/LibraryDependencies.cmake)
 # Not named by any installed library: the tools, tests and benchmarks find these.
-find_package(harfbuzz CONFIG)
 find_package(CLI11 CONFIG REQUIRED)
 if(ZORVAN_TESTS)
   find_package(GTest REQUIRED)

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake make pkg-config git ca-certificates
   libcurl4-openssl-dev libssl-dev zlib1g-dev libisal-dev nlohmann-json3-dev libasio-dev libconcurrentqueue-dev
-  libfreetype-dev libharfbuzz-dev fonts-wqy-microhei fonts-droid-fallback fontconfig libpng-dev libstb-dev
+  libfreetype-dev libharfbuzz-dev libicu-dev fonts-wqy-microhei fonts-droid-fallback fontconfig libpng-dev libstb-dev
   libsqlite3-dev sqlite3 libcpp-httplib-dev nginx-light libtweeny-dev libbenchmark-dev libgtest-dev
   libgmock-dev libfmt-dev libcli11-dev curl openssl
   iproute2 perl

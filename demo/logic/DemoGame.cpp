@@ -9,6 +9,7 @@
 #include "demo/logic/DemoAnim.h"
 #include "demo/logic/DemoLists.h"
 #include "demo/logic/DemoNetwork.h"
+#include "demo/logic/DemoText.h"
 #include "engine/content/TextAsset.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -44,6 +45,7 @@ void DemoGame::VisitFields(engine::FieldVisitor& visitor) {
 }
 
 void DemoGame::Start() {
+    GetNode()->AddComponent<DemoText>();
     ShowWelcome();
     PlayTweens();
     anim = std::make_unique<DemoAnim>(*GetNode());

@@ -20,6 +20,8 @@ public:
     void SetAlpha(float value);
 
     void SetMesh(const MeshBuilder& mesh);
+    // Takes the mesh's buffers, leaving the builder with the previous ones to refill.
+    void TakeMesh(MeshBuilder& mesh) { mesh.Swap(vertices, indices); }
     void Clear();
     const std::vector<UIVertex>& Vertices() const { return vertices; }
     const std::vector<int32_t>& Indices() const { return indices; }

@@ -3,11 +3,30 @@
 #include "engine/core/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
+#include "engine/ui/MeshModifier.h"
 #include "engine/ui/RectTransform.h"
 
 namespace zorvan::engine {
 
-Graphic::Graphic(const Graphic& other) : Component(other), color(other.color), raycastTarget(other.raycastTarget) {}
+Graphic::Graphic(const Graphic& other)
+    : Component(other), color(other.color), raycastTarget(other.raycastTarget), material(other.material) {}
+
+Material* Graphic::DefaultGraphicMaterial() {
+    // Never destroyed: graphics everywhere name it until the process ends.
+    static Material* material = new Material("Default UI Material");
+    return material;
+}
+
+Material* Graphic::GetMaterial() const {
+    Material* m = material.Get();
+    return m ? m : DefaultGraphicMaterial();
+}
+
+void Graphic::SetMaterial(Material* value) {
+    if (material.Get() == value) return;
+    material = value;
+    SetMaterialDirty();
+}
 
 void Graphic::SetColor(Color value) {
     if (value == color) return;
@@ -58,11 +77,23 @@ void Graphic::SetMaterialDirty() {
 void Graphic::RebuildLayout() { layoutDirty = false; }
 
 void Graphic::RebuildGraphic() {
+    // A culled graphic draws nothing, so its mesh waits: un-culling asks for it again.
+    if (canvasRenderer.Cull()) {
+        verticesDirty = materialDirty = false;
+        return;
+    }
     if (verticesDirty) {
         verticesDirty = false;
         meshBuilder.Clear();
         OnPopulateMesh(meshBuilder);
-        canvasRenderer.SetMesh(meshBuilder);
+        // Effects on the node (shadows, outlines) rework the mesh in component order.
+        if (Node* node = GetNode())
+            for (int i = 0; i < node->ComponentCount(); ++i)
+                if (auto* modifier = dynamic_cast<IMeshModifier*>(node->GetComponentAt(i));
+                    modifier && modifier->ModifiesMesh())
+                    modifier->ModifyMesh(meshBuilder);
+        // The builder is cleared before every fill, so the renderer may take its buffers.
+        canvasRenderer.TakeMesh(meshBuilder);
     }
     canvasRenderer.SetTexture(MainTexture());
     materialDirty = false;

@@ -5,6 +5,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/render2d/Material.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/MeshBuilder.h"
 
@@ -25,6 +26,10 @@ public:
 
     // The texture the mesh's uv0 samples; null stands for the default white texture.
     virtual Texture2D* MainTexture() const { return nullptr; }
+    // The material set on the graphic, or the default UI material when none is.
+    Material* GetMaterial() const;
+    void SetMaterial(Material* value);
+    static Material* DefaultGraphicMaterial();
 
     CanvasRenderer& GetCanvasRenderer() { return canvasRenderer; }
     const CanvasRenderer& GetCanvasRenderer() const { return canvasRenderer; }
@@ -59,12 +64,15 @@ public:
     void VisitFields(FieldVisitor& visitor) override;
 
 protected:
+    // Sets the material without a dirty request, for graphics that send their own.
+    void InstallMaterial(Material* value) { material = value; }
     // Fills the mesh; the default is one quad over the rectangle in the graphic's colour.
     virtual void OnPopulateMesh(MeshBuilder& mesh);
 
 private:
     Color color = Color::White();
     bool raycastTarget = true;
+    Ref<Material> material;
     bool layoutDirty = false;
     bool verticesDirty = false;
     bool materialDirty = false;

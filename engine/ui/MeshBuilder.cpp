@@ -32,10 +32,12 @@ void MeshBuilder::AddTriangle(int a, int b, int c) {
 }
 
 void MeshBuilder::AddUIVertexQuad(const std::array<UIVertex, 4>& quad) {
-    int start = CurrentVertCount();
-    for (const UIVertex& v : quad) vertices.push_back(v);
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
+    const int start = CurrentVertCount();
+    vertices.insert(vertices.end(), quad.begin(), quad.end());
+    // The indices name the four vertices just added, so they need no range check (text emits
+    // a quad per glyph on every redraw).
+    const int32_t triangles[6] = {start, start + 1, start + 2, start + 2, start + 3, start};
+    indices.insert(indices.end(), triangles, triangles + 6);
 }
 
 const UIVertex& MeshBuilder::GetVertex(int index) const {

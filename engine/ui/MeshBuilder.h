@@ -2,6 +2,7 @@
 // Collects the vertices and triangles a graphic emits while its mesh is rebuilt.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/ui/UIVertex.h"
@@ -20,12 +21,31 @@ public:
     void AddTriangle(int a, int b, int c);
     // Four corners in order around the quad; two triangles (0, 1, 2) and (2, 3, 0).
     void AddUIVertexQuad(const std::array<UIVertex, 4>& quad);
+    // Appends the quads of source (4 vertices each; a partial one at the end is left out),
+    // each vertex passed through transform, triangulated as AddUIVertexQuad does.
+    template <typename Transform>
+    void AddQuads(std::span<const UIVertex> source, Transform&& transform) {
+        const size_t quads = source.size() / 4;
+        vertices.reserve(vertices.size() + quads * 4);
+        indices.reserve(indices.size() + quads * 6);
+        for (size_t q = 0; q < quads; ++q) {
+            const auto start = static_cast<int32_t>(vertices.size());
+            for (size_t k = 0; k < 4; ++k) vertices.push_back(transform(source[q * 4 + k]));
+            const int32_t triangles[6] = {start, start + 1, start + 2, start + 2, start + 3, start};
+            indices.insert(indices.end(), triangles, triangles + 6);
+        }
+    }
     // Throws std::out_of_range.
     const UIVertex& GetVertex(int index) const;
     void SetVertex(int index, const UIVertex& vertex);
 
     const std::vector<UIVertex>& Vertices() const { return vertices; }
     const std::vector<int32_t>& Indices() const { return indices; }
+    // Exchanges the buffers with the given ones (a renderer taking the mesh without a copy).
+    void Swap(std::vector<UIVertex>& otherVertices, std::vector<int32_t>& otherIndices) {
+        vertices.swap(otherVertices);
+        indices.swap(otherIndices);
+    }
 
 private:
     std::vector<UIVertex> vertices;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/EnumField.h"
 
 namespace zorvan::engine {
@@ -21,6 +22,62 @@ void RequireSize(int value, const char* what) {
 }
 
 }  // namespace
+
+Text::Text() = default;
+
+Text::Text(const Text& other)
+    : MaskableGraphic(other),
+      ILayoutElement(other),
+      font(other.font),
+      text(other.text),
+      fontSize(other.fontSize),
+      fontStyle(other.fontStyle),
+      supportRichText(other.supportRichText),
+      alignment(other.alignment),
+      alignByGeometry(other.alignByGeometry),
+      lineSpacing(other.lineSpacing),
+      horizontalOverflow(other.horizontalOverflow),
+      verticalOverflow(other.verticalOverflow),
+      bestFit(other.bestFit),
+      minSize(other.minSize),
+      maxSize(other.maxSize) {}
+
+Text::~Text() = default;
+
+void Text::SetFont(Font* value) {
+    if (font.Get() == value) return;
+    font = value;
+    Invalidate();
+    SetMaterialDirty();
+}
+
+Font* Text::EffectiveFont() const {
+    Font* f = font.Get();
+    return f ? f : Font::GetBuiltinResource("LegacyRuntime.ttf");
+}
+
+Texture2D* Text::MainTexture() const {
+    Font* f = EffectiveFont();
+    Material* m = f ? f->GetMaterial() : nullptr;
+    return m ? m->MainTexture() : nullptr;
+}
+
+void Text::OnEnable() {
+    MaskableGraphic::OnEnable();
+    if (!rebuiltToken) rebuiltToken = Font::TextureRebuilt().Add([this](Font* f) { FontTextureRebuilt(f); });
+}
+
+void Text::OnDisable() {
+    Font::TextureRebuilt().Remove(rebuiltToken);
+    rebuiltToken = 0;
+    MaskableGraphic::OnDisable();
+}
+
+void Text::FontTextureRebuilt(Font* rebuilt) {
+    // Our own generation lays its glyphs out again by itself; others' coordinates went stale.
+    if (populating || rebuilt != EffectiveFont()) return;
+    SetVerticesDirty();
+}
 
 void Text::Invalidate() {
     SetVerticesDirty();
@@ -112,7 +169,64 @@ float Text::PixelsPerUnit() const {
     return canvas ? canvas->ScaleFactor() : 1.f;
 }
 
-void Text::OnPopulateMesh(MeshBuilder& mesh) { mesh.Clear(); }
+TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {
+    TextGenerationSettings s;
+    s.font = EffectiveFont();
+    s.color = GetColor();
+    s.fontSize = fontSize;
+    s.lineSpacing = lineSpacing;
+    s.richText = supportRichText;
+    s.scaleFactor = PixelsPerUnit();
+    s.fontStyle = fontStyle;
+    s.textAnchor = alignment;
+    s.alignByGeometry = alignByGeometry;
+    s.resizeTextForBestFit = bestFit;
+    s.resizeTextMinSize = minSize;
+    s.resizeTextMaxSize = maxSize;
+    s.verticalOverflow = verticalOverflow;
+    s.horizontalOverflow = horizontalOverflow;
+    s.generationExtents = extents;
+    if (RectTransform* rt = GetRectTransform()) s.pivot = rt->Pivot();
+    return s;
+}
+
+void Text::OnPopulateMesh(MeshBuilder& mesh) {
+    mesh.Clear();
+    RectTransform* rt = GetRectTransform();
+    if (!rt || text.empty()) return;
+    if (!generator) generator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
+    populating = true;
+    const bool ok = generator->Populate(text, GetGenerationSettings(rt->GetRect().size()));
+    populating = false;
+    if (!ok) return;
+    const float unitsPerPixel = 1.f / PixelsPerUnit();
+    const auto verts = generator->Vertices();
+    std::array<UIVertex, 4> quad;
+    for (size_t i = 0; i + 3 < verts.size(); i += 4) {
+        for (size_t k = 0; k < 4; ++k) {
+            quad[k] = verts[i + k];
+            quad[k].position = quad[k].position * unitsPerPixel;
+        }
+        mesh.AddUIVertexQuad(quad);
+    }
+}
+
+TextGenerator& Text::LayoutGenerator() {
+    if (!layoutGenerator) layoutGenerator = std::make_unique<TextGenerator>(static_cast<int>(text.size()));
+    return *layoutGenerator;
+}
+
+float Text::PreferredWidth() {
+    if (text.empty()) return 0;
+    return LayoutGenerator().GetPreferredWidth(text, GetGenerationSettings({})) / PixelsPerUnit();
+}
+
+float Text::PreferredHeight() {
+    if (text.empty()) return 0;
+    RectTransform* rt = GetRectTransform();
+    const Vector2 extents{rt ? rt->GetRect().width : 0.f, 0.f};
+    return LayoutGenerator().GetPreferredHeight(text, GetGenerationSettings(extents)) / PixelsPerUnit();
+}
 
 void Text::VisitFields(FieldVisitor& visitor) {
     MaskableGraphic::VisitFields(visitor);

@@ -1,27 +1,32 @@
 #pragma once
-// A text label: the settings the text generator lays a string out with. The glyph mesh
-// comes from the text generator; until one is attached the label emits no geometry, but
-// every setting change raises the same dirty requests a drawn label would.
+// A text label: one string laid out by the text generator in the label's font (the built-in
+// font when none is set or it was destroyed), one quad per glyph sampling the font's atlas.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "engine/core/Event.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextEnums.h"
+#include "engine/text/TextGenerator.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ILayoutElement.h"
 
 namespace zorvan::engine {
 
-enum class TextAnchor : int32_t {
-    UpperLeft = 0, UpperCenter = 1, UpperRight = 2,
-    MiddleLeft = 3, MiddleCenter = 4, MiddleRight = 5,
-    LowerLeft = 6, LowerCenter = 7, LowerRight = 8,
-};
-enum class FontStyle : int32_t { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
-enum class HorizontalWrapMode : int32_t { Wrap = 0, Overflow = 1 };
-enum class VerticalWrapMode : int32_t { Truncate = 0, Overflow = 1 };
-
-class Text : public MaskableGraphic {
+class Text : public MaskableGraphic, public ILayoutElement {
 public:
-    Text() = default;
-    Text(const Text& other) = default;
+    Text();
+    // A copy takes the settings, never the generators.
+    Text(const Text& other);
+    ~Text() override;
+
+    // The font set on the label; null when none is (or it was destroyed).
+    Font* GetFont() const { return font.Get(); }
+    void SetFont(Font* value);
+    // The font the label draws with.
+    Font* EffectiveFont() const;
+    Texture2D* MainTexture() const override;
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value);
@@ -52,6 +57,17 @@ public:
     // Pixels per layout unit: the scale factor of the canvas the label sits in.
     float PixelsPerUnit() const;
 
+    // What the generator is asked for, inside the given extents.
+    TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
+    // The generator that made the current mesh (null before the first one).
+    const TextGenerator* CachedTextGenerator() const { return generator.get(); }
+
+    // Layout element: the text's natural size, in layout units.
+    float PreferredWidth() override;
+    float PreferredHeight() override;
+
+    void OnEnable() override;
+    void OnDisable() override;
     void VisitFields(FieldVisitor& visitor) override;
 
 protected:
@@ -60,7 +76,14 @@ protected:
 private:
     // A setting the layout depends on changed.
     void Invalidate();
+    void FontTextureRebuilt(Font* rebuilt);
+    TextGenerator& LayoutGenerator();
 
+    Ref<Font> font;
+    std::unique_ptr<TextGenerator> generator;
+    std::unique_ptr<TextGenerator> layoutGenerator;
+    Event<Font*>::Token rebuiltToken = 0;
+    bool populating = false;
     std::string text;
     int32_t fontSize = 14;
     FontStyle fontStyle = FontStyle::Normal;

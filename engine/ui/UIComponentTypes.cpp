@@ -7,6 +7,8 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/ScrollRect.h"
@@ -30,6 +32,9 @@ const bool registered = [] {
     ComponentRegistry::Register<Dropdown>("Dropdown");
     ComponentRegistry::Register<Scrollbar>("Scrollbar");
     Camera::SetDisplaySource([] { return Vector2Int{Screen::Width(), Screen::Height()}; });
+    ComponentRegistry::Register<LayoutElement>("LayoutElement");
+    ComponentRegistry::Register<Shadow>("Shadow");
+    ComponentRegistry::Register<Outline>("Outline");
     return true;
 }();
 
