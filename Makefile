@@ -35,13 +35,14 @@ test-release: deps
 	ctest --preset release-tests -j $(CTEST_JOBS)
 
 # Kill at random: SOAK_KILLS boots against nginx, each sent SIGKILL mid-update, the data folder
-# checked after every one; then the soak-labelled tests.
+# checked after every one; then the soak-labelled tests (the test presets leave that label out,
+# so they run on the build folder itself).
 SOAK_KILLS ?= 1000
 soak: deps
 	cmake --preset release-tests >/dev/null
 	cmake --build --preset release-tests -j $(JOBS)
 	build/release-tests/bin/hotupdate_soak_boot --kills $(SOAK_KILLS) --paced
-	ctest --preset release-tests -L soak -j $(CTEST_JOBS)
+	ctest --test-dir build/release-tests -L soak --output-on-failure
 
 bench: deps
 	cmake --preset release >/dev/null
