@@ -9,7 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/render2d/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "src/behaviours/PointerListen.h"
+#include "src/utils/UtilsExtendEvents.h"
 
 namespace zorvan {
 
@@ -91,10 +91,14 @@ void MoveStick::Start() {
     stickRoundImg.Reset(ring->GetNode()->GetComponent<engine::Image>());
     radius = ring->SizeDelta().x * 0.5f;
     engine::Node* node = GetNode();
-    PointerListen(node, engine::EventTriggerType::Drag, [this](engine::PointerEventData&) { Drag(); });
-    PointerListen(node, engine::EventTriggerType::BeginDrag, [this](engine::PointerEventData&) { BeginDrag(); });
-    PointerListen(node, engine::EventTriggerType::EndDrag, [this](engine::PointerEventData&) { EndDrag(); });
-    PointerListen(node, engine::EventTriggerType::PointerClick, [this](engine::PointerEventData&) { Click(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::Drag),
+                         [this](engine::PointerEventData&) { Drag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::BeginDrag),
+                         [this](engine::PointerEventData&) { BeginDrag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::EndDrag),
+                         [this](engine::PointerEventData&) { EndDrag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::PointerClick),
+                         [this](engine::PointerEventData&) { Click(); });
     SetAlpha(false);
 }
 
