@@ -4,8 +4,8 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
-#include "src/behaviours/PointerListen.h"
 #include "src/tween/UIAnimationExtensions.h"
+#include "src/utils/UtilsExtendEvents.h"
 
 namespace zorvan {
 namespace {
@@ -22,9 +22,12 @@ void BtnPress::OnPressStart(std::function<void()> action, int64_t gap) {
 void BtnPress::Start() {
     engine::Node* node = GetNode();
     oldScale = node->LocalScale();
-    PointerListen(node, engine::EventTriggerType::PointerDown, [this](engine::PointerEventData&) { Down(); });
-    PointerListen(node, engine::EventTriggerType::PointerUp, [this](engine::PointerEventData&) { Release(); });
-    PointerListen(node, engine::EventTriggerType::Drop, [this](engine::PointerEventData&) { Release(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::PointerDown),
+                         [this](engine::PointerEventData&) { Down(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::PointerUp),
+                         [this](engine::PointerEventData&) { Release(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::Drop),
+                         [this](engine::PointerEventData&) { Release(); });
 }
 
 void BtnPress::Down() {

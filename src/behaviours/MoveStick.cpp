@@ -7,9 +7,9 @@
 #include "engine/core/Mathf.h"
 #include "engine/core/Node.h"
 #include "engine/input/Input.h"
-#include "engine/render2d/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "src/behaviours/PointerListen.h"
+#include "src/utils/UtilsExtendEvents.h"
+#include "src/utils/UtilsExtendPointer.h"
 
 namespace zorvan {
 
@@ -40,23 +40,8 @@ engine::Vector2Int AngleSpliter(float angle) {
 
 }  // namespace MoveStickExtend_
 
-Vector3 MoveStick::PointerIn(const engine::Node* space) const {
-    Vector3 screen;
-    if (engine::Input::TouchCount() > 0) {
-        Vector2 t = engine::Input::GetTouch(0).position;
-        screen = {t.x, t.y, 0};
-    } else {
-        screen = engine::Input::MousePosition();
-    }
-    Vector3 world = screen;
-    if (worldCamera) {
-        if (const engine::Camera* camera = engine::Camera::Main()) {
-            // Onto the plane of the joystick, at its distance in front of the camera.
-            float depth = camera->WorldToScreenPoint(space->Position()).z;
-            world = camera->ScreenToWorldPoint({screen.x, screen.y, depth});
-        }
-    }
-    Vector3 local = space->InverseTransformPoint(world);
+Vector3 MoveStick::PointerIn(engine::Node* space) const {
+    const Vector2 local = UtilsExtend::CurClickPosition(space, worldCamera);
     if (!std::isfinite(local.x) || !std::isfinite(local.y)) return {};  // a collapsed transform
     return {local.x, local.y, 0};
 }
@@ -91,10 +76,14 @@ void MoveStick::Start() {
     stickRoundImg.Reset(ring->GetNode()->GetComponent<engine::Image>());
     radius = ring->SizeDelta().x * 0.5f;
     engine::Node* node = GetNode();
-    PointerListen(node, engine::EventTriggerType::Drag, [this](engine::PointerEventData&) { Drag(); });
-    PointerListen(node, engine::EventTriggerType::BeginDrag, [this](engine::PointerEventData&) { BeginDrag(); });
-    PointerListen(node, engine::EventTriggerType::EndDrag, [this](engine::PointerEventData&) { EndDrag(); });
-    PointerListen(node, engine::EventTriggerType::PointerClick, [this](engine::PointerEventData&) { Click(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::Drag),
+                         [this](engine::PointerEventData&) { Drag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::BeginDrag),
+                         [this](engine::PointerEventData&) { BeginDrag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::EndDrag),
+                         [this](engine::PointerEventData&) { EndDrag(); });
+    UtilsExtend::OnEvent(node, static_cast<int>(engine::EventTriggerType::PointerClick),
+                         [this](engine::PointerEventData& data) { Click(data); });
     SetAlpha(false);
 }
 
@@ -160,14 +149,26 @@ void MoveStick::EndDrag() {
     _startFrame = 0;
 }
 
-void MoveStick::Click() {
+void MoveStick::Click(engine::PointerEventData& data) {
     if ((dragState & clickDragState) != 0) {
         // The click the engine reports at the end of a drag.
         dragState = static_cast<uint8_t>(dragState & ~clickDragState);
         return;
     }
-    if (engine::Input::TouchCount() == 0) return;
+    if (PassClickThrough(data) || engine::Input::TouchCount() == 0) return;
     if (onClick) onClick(engine::Input::GetTouch(0).position);
+}
+
+bool MoveStick::PassClickThrough(engine::PointerEventData& data) {
+    // The joystick's own trigger sits above whatever is hit below it; while the click travels
+    // on it must not come back here, or the tap would pass itself through without end.
+    auto* trigger = GetNode()->GetComponent<engine::EventTrigger>();
+    const bool wasEnabled = trigger && trigger->Enabled();
+    if (wasEnabled) trigger->SetEnabled(false);
+    const bool passed =
+        UtilsExtend::PassEventTrough<engine::IPointerClickHandler>(data, engine::ExecuteEvents::PointerClickHandler);
+    if (wasEnabled) trigger->SetEnabled(true);
+    return passed;
 }
 
 }  // namespace zorvan

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Vector.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
 
 namespace zorvan {
@@ -51,11 +52,13 @@ public:
     void Update() override;
 
 private:
-    engine::Vector3 PointerIn(const engine::Node* space) const;
+    engine::Vector3 PointerIn(engine::Node* space) const;
     void BeginDrag();
     void Drag();
     void EndDrag();
-    void Click();
+    void Click(engine::PointerEventData& data);
+    // True when a click handler under the pointer, other than the joystick, took the click.
+    bool PassClickThrough(engine::PointerEventData& data);
     void Report();
 
     float radius = 0;

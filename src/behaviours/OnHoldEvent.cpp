@@ -1,7 +1,7 @@
 #include "src/behaviours/OnHoldEvent.h"
 
 #include "engine/core/Node.h"
-#include "src/behaviours/PointerListen.h"
+#include "src/utils/UtilsExtendEvents.h"
 
 namespace zorvan {
 
@@ -9,8 +9,10 @@ void OnHoldEvent::Start() {
     auto show = [this](bool on) {
         if (engine::Node* n = activeObj.Get()) n->SetActive(on);
     };
-    PointerListen(GetNode(), engine::EventTriggerType::PointerEnter, [show](engine::PointerEventData&) { show(true); });
-    PointerListen(GetNode(), engine::EventTriggerType::PointerExit, [show](engine::PointerEventData&) { show(false); });
+    UtilsExtend::OnEvent(GetNode(), static_cast<int>(engine::EventTriggerType::PointerEnter),
+                         [show](engine::PointerEventData&) { show(true); });
+    UtilsExtend::OnEvent(GetNode(), static_cast<int>(engine::EventTriggerType::PointerExit),
+                         [show](engine::PointerEventData&) { show(false); });
 }
 
 }  // namespace zorvan

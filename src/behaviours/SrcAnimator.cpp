@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "src/behaviours/MirAnimation.h"
+#include "src/utils/UtilsExtendLookup.h"
 #include "src/utils/UtilsExtendText.h"
 
 namespace zorvan {
@@ -40,8 +41,7 @@ void SrcAnimator::Init() {
     }
     engine::SpriteAtlas* atlas = imgs.Get();
     if (!atlas) return;
-    std::vector<engine::Sprite*> sprites(static_cast<size_t>(atlas->SpriteCount()));
-    atlas->GetSprites(sprites);
+    std::vector<engine::Sprite*> sprites = UtilsExtend::AllSprite(atlas, "");
     extendRoleAnition::ClearClone(sprites);
     std::stable_sort(sprites.begin(), sprites.end(),
                      [](const engine::Sprite* a, const engine::Sprite* b) { return NameNumber(a) < NameNumber(b); });
@@ -76,7 +76,10 @@ SrcAnimator& SrcAnimator::SetSpeed(float secFrame) {
 void SrcAnimator::setSprite(engine::Sprite* sp) {
     shown.Reset(sp);
     if (engine::SpriteRenderer* r = render.Get()) r->SetSprite(sp);
-    if (image.Get() && needNativeSize) ResizeToNative(sp);
+    if (engine::Image* img = image.Get()) {
+        img->SetSprite(sp);
+        if (needNativeSize) ResizeToNative(sp);
+    }
 }
 
 void SrcAnimator::ResizeToNative(engine::Sprite* sp) {

@@ -10,6 +10,7 @@
 #include "engine/core/Mathf.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
+#include "engine/text/Font.h"
 
 namespace zorvan {
 
@@ -220,6 +221,12 @@ void EndlessScroll::CreateLabels() {
         if (!RightLabel.Alive())
             RightLabel = MakeLabel("RightLabel", RightPullLabel, {1, 0.5f}, {1, 0}, {1, 1}, 2 * LabelOffset);
     }
+    Font* font = LabelsFont.empty() ? nullptr : Font::GetBuiltinResource(LabelsFont);
+    if (!LabelsFont.empty() && !font)
+        Log::Warning("EndlessScroll on \"" + GetNode()->Name() + "\": no font \"" + LabelsFont +
+                     "\"; the pull labels use the built-in font");
+    for (Ref<Text>* label : {&TopLabel, &BottomLabel, &LeftLabel, &RightLabel})
+        if (label->Alive()) (*label)->SetFont(font);
 }
 
 void EndlessScroll::Place(int slot, int item, bool resetCross) {

@@ -46,7 +46,8 @@ public:
     engine::Ref<engine::Node> ItemTemplate;
     int TopPadding = 0, BottomPadding = 0, LeftPadding = 0, RightPadding = 0;
     int ItemSpacing = 0;
-    // The font the pull labels are drawn with, by name.
+    // The font the pull labels are drawn with, by name: "Arial.ttf" and "LegacyRuntime.ttf" name
+    // the built-in font; an unknown name is logged and, like none, draws in the built-in font.
     std::string LabelsFont;
     std::string TopPullLabel, TopReleaseLabel, BottomPullLabel, BottomReleaseLabel;
     std::string LeftPullLabel, LeftReleaseLabel, RightPullLabel, RightReleaseLabel;

@@ -8,8 +8,8 @@
 #include "src/behaviours/BtnClickEvent.h"
 #include "src/behaviours/BtnPress.h"
 #include "src/behaviours/OnHoldEvent.h"
-#include "src/behaviours/PointerListen.h"
 #include "src/tween/UIAnimationManager.h"
+#include "src/utils/UtilsExtendEvents.h"
 #include "tests/src/behaviours/BehaviourScene.h"
 
 using namespace zorvan;
@@ -69,7 +69,7 @@ TEST_F(BtnPressTest, AShortPressCancelsAndADropReleasesToo) {
     // A drag from elsewhere dropped onto the button releases it like a release on it.
     journal.clear();
     Node* elsewhere = MakeRect("elsewhere", canvas, 300, 0, 100, 100)->GetNode();
-    PointerListen(elsewhere, EventTriggerType::Drag, [](PointerEventData&) {});  // draggable
+    UtilsExtend::OnEvent(elsewhere, static_cast<int>(EventTriggerType::Drag), [](PointerEventData&) {});  // draggable
     Press({350, 50});
     Move({200, 50}, {-150, 0});
     Move({50, 50}, {-150, 0});

@@ -375,6 +375,15 @@ TEST_F(SrcAnimatorTest, OnALayoutObjectItDrivesAnImageAndItsNativeSize) {
     a->needNativeSize = true;
     a->SetClips(ten.All());
     EXPECT_EQ(n->GetComponent<RectTransform>()->SizeDelta(), (Vector2{40, 20}));
+    // The image itself shows each frame in turn.
+    const Image* image = n->GetComponent<Image>();
+    EXPECT_EQ(image->GetSprite(), ten[0]);
+    std::vector<int> shown;
+    for (int i = 0; i < 12; ++i) {
+        Frames(1, 0.1);
+        shown.push_back(IndexOf(ten, image->GetSprite()));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
     a->setNativeSize(2);
     EXPECT_EQ(n->LocalScale(), (Vector3{2, 2, 2}));
     a->setNativeSize(Vector3{std::nanf(""), 1, 1});

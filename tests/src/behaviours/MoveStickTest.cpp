@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/InputPlayer.h"
 #include "src/behaviours/MoveStick.h"
+#include "src/utils/UtilsExtendEvents.h"
 #include "tests/src/behaviours/BehaviourScene.h"
 
 using namespace zorvan;
@@ -157,6 +158,29 @@ TEST_F(MoveStickTest, TapsReportTheTouchButNotAfterADragOrWithoutTouches) {
     Input::SetMouseButton(0, false);
     Step();
     EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST_F(MoveStickTest, ATapOverAnotherClickHandlerGoesToItInstead) {
+    // A button drawn below the joystick's lower-left corner.
+    Node* below = MakeRect("below", canvas, 0, 0, 100, 100)->GetNode();
+    below->SetAsFirstSibling();
+    int belowClicks = 0;
+    UtilsExtend::OnEvent(below, static_cast<int>(EventTriggerType::PointerClick),
+                         [&](PointerEventData&) { ++belowClicks; });
+    Press({50, 60});
+    Release({50, 60});
+    EXPECT_EQ(belowClicks, 1);
+    EXPECT_TRUE(clicks.empty());
+    // On the ring nothing else handles clicks: the joystick's own handler above the ring is
+    // not a place to pass to, so the tap is the joystick's.
+    Press({210, 190});
+    Release({210, 190});
+    EXPECT_EQ(belowClicks, 1);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], (Vector2{210, 190}));
+    // The pass leaves the joystick listening.
+    DragTo({200, 300});
+    EXPECT_EQ(begins, 1);
 }
 
 TEST_F(MoveStickTest, FadesWhileIdleAndMovesTheRingUnderTheFinger) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Instantiate.h"
 #include "engine/core/Log.h"
+#include "engine/text/Font.h"
 #include "src/lists/EndlessScroll.h"
 #include "tests/src/lists/ListScene.h"
 #include "tests/support/PlayerFixture.h"
@@ -221,6 +222,38 @@ TEST_F(EndlessScrollTest, PullLabelsAndReleaseCallbacksOnEachEdge) {
     EXPECT_EQ(list->BottomLabel->GetText(), "释放加载");
     list->OnDrop(data);
     EXPECT_EQ(pulls, (std::vector<Direction>{Direction::Top, Direction::Bottom}));
+}
+
+TEST_F(EndlessScrollTest, LabelsFontIsAppliedByName) {
+    Font* builtin = Font::GetBuiltinResource("Arial.ttf");
+    if (!builtin) GTEST_SKIP() << "no system font for the built-in font";
+    struct Case {
+        const char* name;
+        Font* font;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"Arial.ttf", builtin, false},
+        {"LegacyRuntime.ttf", builtin, false},
+        {"Missing.ttf", nullptr, true},
+        {"", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        list->LabelsFont = c.name;
+        list->InitData(5);
+        for (Text* label : {list->TopLabel.Get(), list->BottomLabel.Get()}) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->GetFont(), c.font) << c.name;
+            EXPECT_EQ(label->EffectiveFont(), builtin) << c.name;
+        }
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "no font \"Missing.ttf\"; the pull labels use the built-in font"),
+                  c.warned)
+            << c.name;
+    }
+    list->AssignDefaultFont();
+    list->InitData(5);
+    EXPECT_EQ(list->TopLabel->GetFont(), builtin);
 }
 
 TEST_F(EndlessScrollTest, JumpsAreThrottledAndLandOnTheEdge) {
