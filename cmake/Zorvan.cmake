@@ -44,13 +44,16 @@ endfunction()
 # Threaded test binaries, built again under the tsan preset.
 add_custom_target(zorvan_threaded_tests)
 
-# zorvan_test(<target> [SOURCES ...] [DEPS ...] [THREADED])
+# zorvan_test(<target> [SOURCES ...] [DEPS ...] [THREADED] [TIMEOUT seconds, default 300])
 # One binary per module; every gtest case becomes a ctest entry.
 # THREADED marks binaries that also run under the tsan preset.
 function(zorvan_test target)
-  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   zorvan_target_defaults(${target})
@@ -63,7 +66,7 @@ function(zorvan_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 300
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

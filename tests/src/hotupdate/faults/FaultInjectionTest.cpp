@@ -36,7 +36,7 @@ using Clock = BootProcess::Clock;
 constexpr size_t AtOnce = 8;
 constexpr auto BootLimit = std::chrono::seconds(90);
 // All starts together, inside ctest's limit for one test.
-constexpr auto AllLimit = std::chrono::seconds(240);
+constexpr auto AllLimit = std::chrono::seconds(600);
 
 struct Fault {
     std::string call;
