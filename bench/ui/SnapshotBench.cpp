@@ -37,7 +37,7 @@ constexpr int GlyphsPerLabel = 100;
 
 // A label's text: mostly ideographs with some Latin, no spaces, so every character is a glyph.
 std::string LabelText(int label) {
-    static const char* const glyphs[] = {"界", "面", "快", "照", "文", "字", "Z", "o", "r", "v", "a", "n",
+    static const char* const glyphs[] = {"界", "面", "快", "照", "文", "字", "Z", "o", "r",  "v",  "a",  "n",
                                          "图", "片", "列", "表", "进", "度", "O", "K", "按", "钮", "下", "拉"};
     std::string text;
     for (int i = 0; i < GlyphsPerLabel; ++i) text += glyphs[(label * 7 + i * 5) % 24];
@@ -82,7 +82,8 @@ struct Frame {
             Node* n = Node::Create("label", root);
             auto* rt = n->AddComponent<RectTransform>();
             rt->SetSizeDelta({340, 250});
-            rt->SetAnchoredPosition({-360 + 360.f * static_cast<float>(i % 3), 780 - 260.f * static_cast<float>(i / 3)});
+            rt->SetAnchoredPosition(
+                {-360 + 360.f * static_cast<float>(i % 3), 780 - 260.f * static_cast<float>(i / 3)});
             auto* label = n->AddComponent<Text>();
             label->SetFontSize(22);
             label->SetText(LabelText(i));

@@ -6,9 +6,9 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiRaster.h"
 #include "src/text/ZorvanText.h"
+#include "tests/src/text/SharpTextFixture.h"
 #include "tests/support/picture/PictureCompare.h"
 #include "tests/support/picture/PictureMeasure.h"
-#include "tests/support/ui/CanvasFixture.h"
 
 using namespace zorvan;
 using namespace zorvan::engine;
@@ -21,17 +21,8 @@ const Color32 Black{0, 0, 0, 255};
 
 bool IsInk(Color32 c) { return c.r > 128; }
 
-class ZorvanTextPictureTest : public zorvan::test::CanvasFixture {
+class ZorvanTextPictureTest : public zorvan::test::SharpTextFixture {
 protected:
-    void SetUp() override {
-        ZorvanTextRenderer::ResetSharedState();
-        CanvasFixture::SetUp();
-    }
-    void TearDown() override {
-        CanvasFixture::TearDown();
-        ZorvanTextRenderer::ResetSharedState();
-    }
-
     RasterImage Render(int width, int height) {
         Step();
         UiRaster raster(width, height);
