@@ -1,14 +1,15 @@
 // One snapshot frame of a 1080x1920 canvas: 200 images (plain, sprites, fills, some
-// translucent) and optionally 2,000 glyph quads over an 8-bit atlas, drawn by the UI raster.
-// Glyph quads are built the way text meshes are (four vertices a glyph, atlas UVs, one
-// graphic a label of 100 glyphs), so the figure holds for text labels too. Beside it in the
-// same run: clearing the frame (the floor any raster pays) and writing it as PNG (what a
-// snapshot adds). Times are milliseconds per frame; also heap allocations per frame once warm.
+// translucent) and optionally 2,000 glyphs in 20 labels of the built-in font (wrapped lines of
+// Chinese and Latin, drawn from the font's glyph atlas), drawn by the UI raster. The labels are
+// laid out once before timing, as on a still screen. Beside it in the same run: clearing the
+// frame (the floor any raster pays) and writing it as PNG (what a snapshot adds). Times are
+// milliseconds per frame; also heap allocations per frame once warm.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
@@ -23,6 +24,7 @@
 #include "engine/ui/PngFile.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiRaster.h"
 
 namespace {
@@ -32,50 +34,30 @@ using namespace zorvan::engine;
 constexpr int Width = 1080, Height = 1920;
 constexpr int ImageCount = 200;
 constexpr int GlyphsPerLabel = 100;
-constexpr int AtlasSide = 512, GlyphCell = 32;
 
-// A label's glyph quads over the atlas, laid out in lines of 25 in the node's space.
-class GlyphQuads final : public MaskableGraphic {
-public:
-    Texture2D* atlas = nullptr;
-    Texture2D* MainTexture() const override { return atlas; }
-
-protected:
-    void OnPopulateMesh(MeshBuilder& mesh) override {
-        constexpr float Advance = 26, Line = 34, W = 24, H = 30;
-        constexpr int Cells = AtlasSide / GlyphCell;
-        for (int g = 0; g < GlyphsPerLabel; ++g) {
-            const float x = static_cast<float>(g % 25) * Advance, y = -static_cast<float>(g / 25) * Line;
-            const int cell = (g * 37) % (Cells * Cells);
-            const float u0 = static_cast<float>(cell % Cells * GlyphCell) / AtlasSide;
-            const float v0 = static_cast<float>(cell / Cells * GlyphCell) / AtlasSide;
-            const float du = W / AtlasSide, dv = H / AtlasSide;
-            const int base = mesh.CurrentVertCount();
-            const Color32 c = Color32::From(GetColor());
-            mesh.AddVert({x, y, 0}, c, {u0, v0, 0, 0});
-            mesh.AddVert({x, y + H, 0}, c, {u0, v0 + dv, 0, 0});
-            mesh.AddVert({x + W, y + H, 0}, c, {u0 + du, v0 + dv, 0, 0});
-            mesh.AddVert({x + W, y, 0}, c, {u0 + du, v0, 0, 0});
-            mesh.AddTriangle(base, base + 1, base + 2);
-            mesh.AddTriangle(base + 2, base + 3, base);
-        }
-    }
-};
+// A label's text: mostly ideographs with some Latin, no spaces, so every character is a glyph.
+std::string LabelText(int label) {
+    static const char* const glyphs[] = {"界", "面", "快", "照", "文", "字", "Z", "o", "r",  "v",  "a",  "n",
+                                         "图", "片", "列", "表", "进", "度", "O", "K", "按", "钮", "下", "拉"};
+    std::string text;
+    for (int i = 0; i < GlyphsPerLabel; ++i) text += glyphs[(label * 7 + i * 5) % 24];
+    return text;
+}
 
 struct Frame {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     Player player{clock};
     Texture2D sheet{256, 256, "sheet"};
-    Texture2D atlas{AtlasSide, AtlasSide, "atlas", TextureFormat::Alpha8};
     std::shared_ptr<Sprite> sprite;
     Canvas* canvas = nullptr;
+    std::vector<Text*> labels;
+    size_t quads = 0;  // glyph quads the labels drew
 
     explicit Frame(int glyphs) {
         Screen::SetResolution(Width, Height);
         player.Start();
         std::mt19937 random(12);
         for (auto& b : sheet.MutableData()) b = static_cast<uint8_t>(random());
-        for (auto& b : atlas.MutableData()) b = static_cast<uint8_t>(random() % 4 == 0 ? 0 : random());
         sprite = Sprite::Create(&sheet, Rect(0, 0, 128, 128), {0.5f, 0.5f});
 
         Node* root = Node::Create("Canvas");
@@ -98,12 +80,18 @@ struct Frame {
         }
         for (int i = 0; i < glyphs / GlyphsPerLabel; ++i) {
             Node* n = Node::Create("label", root);
-            n->AddComponent<RectTransform>()->SetAnchoredPosition({-500 + 300.f * (i % 3), 900 - 90.f * (i / 3)});
-            auto* label = n->AddComponent<GlyphQuads>();
-            label->atlas = &atlas;
+            auto* rt = n->AddComponent<RectTransform>();
+            rt->SetSizeDelta({340, 250});
+            rt->SetAnchoredPosition(
+                {-360 + 360.f * static_cast<float>(i % 3), 780 - 260.f * static_cast<float>(i / 3)});
+            auto* label = n->AddComponent<Text>();
+            label->SetFontSize(22);
+            label->SetText(LabelText(i));
             label->SetColor({1, 1, 1, 1});
+            labels.push_back(label);
         }
-        player.Frame();  // builds every mesh
+        player.Frame();  // lays out the labels and builds every mesh
+        for (const Text* label : labels) quads += label->GetCanvasRenderer().Vertices().size() / 4;
     }
 };
 
@@ -122,6 +110,7 @@ void BM_Snapshot(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations.Count()) / frames;
     state.counters["graphics"] = static_cast<double>(raster.GetStats().graphics) / (frames + 1);
     state.counters["pixels"] = static_cast<double>(raster.GetStats().pixels) / (frames + 1);
+    state.counters["glyphs"] = static_cast<double>(frame.quads);
 }
 BENCHMARK(BM_Snapshot)->ArgName("glyphs")->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 

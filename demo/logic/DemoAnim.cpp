@@ -67,7 +67,8 @@ void DemoAnim::RoundTripCache() {
 
 void DemoAnim::BuildBar(engine::Node& canvas) {
     engine::Node* root = engine::Node::Create("hpBar", &canvas);
-    root->AddComponent<engine::RectTransform>()->SetAnchoredPosition({0, -120});
+    // In the strip above the list.
+    root->AddComponent<engine::RectTransform>()->SetAnchoredPosition({-60, 900});
     auto* b = root->AddComponent<ProgressBarDoubleUltimate>();
     MakeImage(*root, "track", {0.25f, 0.25f, 0.3f, 1});
     b->bgBar = MakeImage(*root, "bg", {1, 0.8f, 0.2f, 1});
@@ -83,7 +84,9 @@ void DemoAnim::BuildBar(engine::Node& canvas) {
 
 void DemoAnim::BuildBadge(engine::Node& canvas) {
     engine::Node* node = engine::Node::Create("badge", &canvas);
-    node->AddComponent<engine::RectTransform>()->SetSizeDelta({96, 96});
+    auto* rect = node->AddComponent<engine::RectTransform>();
+    rect->SetSizeDelta({96, 96});
+    rect->SetAnchoredPosition({420, 900});
     node->AddComponent<engine::Image>()->SetColor({0.3f, 0.6f, 1, 1});
     auto* animator = node->AddComponent<McpUiAnimator>();
     try {

@@ -19,7 +19,7 @@ using engine::Vector2;
 
 // A rectangle placed in screen pixels from the canvas's lower-left corner.
 engine::RectTransform* Place(const std::string& name, engine::Node* parent, Vector2 at, Vector2 size,
-                             Vector2 pivot = {0, 0}) {
+                             engine::Color color, Vector2 pivot = {0, 0}) {
     engine::Node* node = engine::Node::Create(name, parent);
     auto* rect = node->AddComponent<engine::RectTransform>();
     rect->SetAnchorMin({0, 0});
@@ -27,7 +27,7 @@ engine::RectTransform* Place(const std::string& name, engine::Node* parent, Vect
     rect->SetPivot(pivot);
     rect->SetSizeDelta(size);
     rect->SetAnchoredPosition(at);
-    node->AddComponent<engine::Image>();
+    node->AddComponent<engine::Image>()->SetColor(color);
     return rect;
 }
 
@@ -61,9 +61,9 @@ DemoBehaviours::DemoBehaviours(engine::Node* canvas) {
 }
 
 void DemoBehaviours::BuildJoystick(engine::Node* canvas) {
-    engine::Node* area = Place("stick", canvas, {40, 40}, {400, 400})->GetNode();
-    auto* ring = Place("ring", area, {200, 200}, {200, 200}, {0.5f, 0.5f});
-    Place("knob", ring->GetNode(), {100, 100}, {60, 60}, {0.5f, 0.5f});
+    engine::Node* area = Place("stick", canvas, {40, 40}, {400, 400}, {0.16f, 0.18f, 0.24f, 1})->GetNode();
+    auto* ring = Place("ring", area, {200, 200}, {200, 200}, {0.32f, 0.36f, 0.46f, 1}, {0.5f, 0.5f});
+    Place("knob", ring->GetNode(), {100, 100}, {60, 60}, {0.9f, 0.9f, 0.95f, 1}, {0.5f, 0.5f});
     auto* stick = area->AddComponent<MoveStick>();
     stick->stickRound = ring;
     stick->onDraging = [this](float angle) {
@@ -75,7 +75,7 @@ void DemoBehaviours::BuildJoystick(engine::Node* canvas) {
 }
 
 void DemoBehaviours::BuildButton(engine::Node* canvas) {
-    auto* rect = Place("hold", canvas, {600, 40}, {200, 120});
+    auto* rect = Place("hold", canvas, {600, 40}, {200, 120}, {0.75f, 0.28f, 0.3f, 1});
     rect->GetNode()->AddComponent<BtnPress>()->OnPressStart([this] { ++repeats; }, RepeatMills);
     engine::Vector3 corner = rect->GetNode()->Position();
     buttonCentre = {corner.x + 100, corner.y + 60};

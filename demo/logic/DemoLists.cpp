@@ -48,6 +48,15 @@ RectTransform* Rect(const std::string& name, Node* parent, float x, float y, flo
     return rect;
 }
 
+// A rectangle with an image of that colour: light labels go on darker panels.
+Node* Panel(const std::string& name, Node* parent, float x, float y, float w, float h, Color color) {
+    Node* node = Rect(name, parent, x, y, w, h)->GetNode();
+    node->GetComponent<Image>()->SetColor(color);
+    return node;
+}
+
+const Color ListColor{0.12f, 0.14f, 0.2f, 1}, ItemColor{0.22f, 0.3f, 0.45f, 1}, ControlColor{0.3f, 0.32f, 0.4f, 1};
+
 Text* Label(Node* parent, const std::string& name, float w, float h, const std::string& text) {
     auto* label = Rect(name, parent, 0, 0, w, h, false)->GetNode()->AddComponent<Text>();
     label->SetText(text);
@@ -64,7 +73,7 @@ DemoLists::DemoLists(Node& canvas) : root(&canvas) {
     if (!EventSystem::Current()) Node::Create("EventSystem")->AddComponent<EventSystem>();
 
     // The list: a scroll view whose viewport's first child is the content.
-    Node* scrollNode = Rect("list", &canvas, ListX, ListY, ListW, ListH)->GetNode();
+    Node* scrollNode = Panel("list", &canvas, ListX, ListY, ListW, ListH, ListColor);
     listNode = scrollNode;
     auto* scroll = scrollNode->AddComponent<ScrollRect>();
     RectTransform* viewport = Rect("Viewport", scrollNode, 0, 0, ListW, ListH, false);
@@ -77,7 +86,7 @@ DemoLists::DemoLists(Node& canvas) : root(&canvas) {
     scroll->SetViewport(viewport);
     scroll->SetContent(content);
     scroll->SetHorizontal(false);
-    Node* item = Rect("item", &canvas, 0, 0, ListW, 100)->GetNode();
+    Node* item = Panel("item", &canvas, 0, 0, ListW, 100, ItemColor);
     Label(item, "Label", ListW, 100, "");
     item->SetActive(false);
     list = scrollNode->AddComponent<EndlessScroll>();
@@ -88,9 +97,14 @@ DemoLists::DemoLists(Node& canvas) : root(&canvas) {
         if (Node* label = view->Find("Label")) label->GetComponent<Text>()->SetText("第 " + std::to_string(index) + " 项");
     };
     list->InitData(ItemCount);
+    // The panel below the list, over the pooled rows that wait past the viewport's lower edge
+    // (nothing in the UI clips them to it).
+    Panel("footer", &canvas, 0, 0, ListX * 2 + ListW, ListY, {0.06f, 0.07f, 0.1f, 1})
+        ->GetComponent<Image>()
+        ->SetRaycastTarget(false);
 
     // Jump to the end.
-    Node* jump = Rect("jump", &canvas, 40, RowY, 300, RowH)->GetNode();
+    Node* jump = Panel("jump", &canvas, 40, RowY, 300, RowH, {0.8f, 0.42f, 0.2f, 1});
     Label(jump, "Label", 300, RowH, "到底部");
     EventTrigger::Entry click;
     click.eventID = EventTriggerType::PointerClick;
@@ -99,16 +113,16 @@ DemoLists::DemoLists(Node& canvas) : root(&canvas) {
     jump->AddComponent<EventTrigger>()->Triggers().push_back(click);
 
     // A toggle.
-    Node* toggleNode = Rect("toggle", &canvas, 380, RowY, 200, RowH)->GetNode();
+    Node* toggleNode = Panel("toggle", &canvas, 380, RowY, 200, RowH, ControlColor);
     toggle = toggleNode->AddComponent<Toggle>();
-    toggle->SetGraphic(Rect("Checkmark", toggleNode, 10, 10, 80, 80)->GetNode()->GetComponent<Graphic>());
+    toggle->SetGraphic(Panel("Checkmark", toggleNode, 10, 10, 80, 80, {0.3f, 0.85f, 0.4f, 1})->GetComponent<Graphic>());
 
     // The multi-select dropdown: its rows go down from just below it.
-    Node* ddNode = Rect("dropdown", &canvas, 620, RowY, 400, RowH)->GetNode();
+    Node* ddNode = Panel("dropdown", &canvas, 620, RowY, 400, RowH, ControlColor);
     auto* dd = ddNode->AddComponent<Dropdown>();
     dd->SetCaptionText(Label(ddNode, "Label", 400, RowH, ""));
     Node* templ = Rect("Template", ddNode, 0, -400, 400, 400, false)->GetNode();
-    Node* row = Rect("Item", templ, 0, 300, 400, RowH)->GetNode();
+    Node* row = Panel("Item", templ, 0, 300, 400, RowH, ItemColor);
     row->AddComponent<Toggle>();
     dd->SetItemText(Label(row, "Label", 400, RowH, "Toggle"));
     dd->SetTemplate(templ->GetComponent<RectTransform>());

@@ -18,12 +18,13 @@ constexpr int SettleFrames = 60;
 }  // namespace
 
 void DemoText::Start() {
-    const float rows[3] = {-120.f, -260.f, -520.f};
+    // Below the controls under the list, clear of the joystick on the left (canvas centre is 0, 0).
+    const engine::Vector2 at[3] = {{150, -700}, {150, -560}, {0, -400}};
     for (size_t i = 0; i < Scales.size(); ++i) {
         engine::Node* parent = engine::Node::Create(fmt::format("sharp_{0}x", Scales[i]), GetNode());
         auto* parentRect = parent->AddComponent<engine::RectTransform>();
         parentRect->SetSizeDelta({300, 40});
-        parentRect->SetAnchoredPosition({0, rows[i]});
+        parentRect->SetAnchoredPosition(at[i]);
         engine::Node* node = engine::Node::Create("label", parent);
         node->AddComponent<engine::RectTransform>()->SetSizeDelta({300, 40});
         auto* label = node->AddComponent<engine::Text>();

@@ -4,24 +4,15 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "src/text/ZorvanText.h"
-#include "tests/support/ui/CanvasFixture.h"
+#include "tests/src/text/SharpTextFixture.h"
 
 using namespace zorvan;
 using namespace zorvan::engine;
 
 namespace {
 
-class ZorvanTextTest : public zorvan::test::CanvasFixture {
+class ZorvanTextTest : public zorvan::test::SharpTextFixture {
 protected:
-    void SetUp() override {
-        ZorvanTextRenderer::ResetSharedState();
-        CanvasFixture::SetUp();
-    }
-    void TearDown() override {
-        CanvasFixture::TearDown();
-        ZorvanTextRenderer::ResetSharedState();
-    }
-
     // A label with the component on it, settled.
     ZorvanText* Make(const std::string& text, int fontSize = 30, Node* parent = nullptr) {
         label = ui->AddLabel("label", text, {400, 100}, {}, parent);
