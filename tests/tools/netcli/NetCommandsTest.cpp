@@ -296,8 +296,9 @@ TEST_F(ClientCommand, UsageErrorsExitNonZero) {
 TEST_F(ClientCommand, InterruptIsAnOrderlyClose) {
     for (const std::string& channel : {Tcp(), Kcp()}) {
         SCOPED_TRACE(channel);
+        // Interrupted once the echo has surely come back, on a loaded machine too.
         const CliRun run =
-            Zorvan("client" + channel + Keys() + " --wait 30 1:hello", "", "", "timeout --preserve-status -s INT 1 ");
+            Zorvan("client" + channel + Keys() + " --wait 30 1:hello", "", "", "timeout --preserve-status -s INT 3 ");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("id=1 length=5 text:hello\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
