@@ -6,15 +6,6 @@
 #include "engine/text/FontFace.h"
 
 namespace zorvan::engine {
-namespace {
-
-uint64_t Key(uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold, bool italic) {
-    return (uint64_t(faceSlot) << 48) | (uint64_t(bold) << 47) | (uint64_t(italic) << 46) |
-           (uint64_t(pixelSize & 0x3FFF) << 32) | glyph;
-}
-
-}  // namespace
-
 GlyphAtlas::GlyphAtlas(std::string textureName, std::function<void()> rebuilt)
     : texture(std::make_unique<Texture2D>(InitialSide, InitialSide, std::move(textureName), TextureFormat::Alpha8)),
       onRebuilt(std::move(rebuilt)) {}
@@ -74,12 +65,9 @@ void GlyphAtlas::Rebuild() {
     if (onRebuilt) onRebuilt();
 }
 
-const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSlot, uint32_t glyph, int pixelSize,
-                                          bool bold, bool italic, bool synthBold, bool synthItalic) {
-    ++stats.lookups;
-    const uint64_t key = Key(faceSlot, glyph, pixelSize, bold, italic);
-    Recent& slot = recent[(key * 0x9E3779B97F4A7C15ull) >> 52];
-    if (slot.key == key) return *slot.glyph;
+const GlyphAtlas::Glyph& GlyphAtlas::FindStored(uint64_t key, detail::FontFace& face, uint32_t glyph, int pixelSize,
+                                                bool synthBold, bool synthItalic) {
+    Recent& slot = recent[RecentSlot(key)];
     if (auto it = glyphs.find(key); it != glyphs.end()) {
         slot = {key, &it->second};
         return it->second;
@@ -117,7 +105,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSl
     g.v0 = static_cast<float>(y + Padding) / th;
     g.v1 = static_cast<float>(y + Padding + bm.height) / th;
     const Glyph& placed = glyphs.emplace(key, g).first->second;
-    recent[(key * 0x9E3779B97F4A7C15ull) >> 52] = {key, &placed};
+    recent[RecentSlot(key)] = {key, &placed};
     return placed;
 }
 

@@ -343,6 +343,7 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
     }
     float extMinX = 0, extMaxX = 0;
     bool anyLine = false;
+    vertices.reserve(std::min<size_t>(glyphs.size(), MaxVisibleGlyphs) * 4);
     for (int attempt = 0; attempt < 3; ++attempt) {
         vertices.clear();
         visibleGlyphs = 0;
@@ -387,10 +388,15 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
                     float k = 1;
                     const GlyphAtlas::Glyph& a = find(g, rasterPx, k);
                     if (!a.empty) {
-                        const detail::FontFace& face = *faces[g.face];
-                        const float unit = g.px / static_cast<float>(face.UnitsPerEm());
-                        const float ox = lineX + RoundPx(pen + static_cast<float>(g.xOffset) * unit);
-                        const float oy = baseline + RoundPx(static_cast<float>(g.yOffset) * unit);
+                        // Offsets are mostly 0, which needs no division (0 times the unit is 0).
+                        float dx = 0, dy = 0;
+                        if (g.xOffset != 0 || g.yOffset != 0) {
+                            const float unit = g.px / static_cast<float>(faces[g.face]->UnitsPerEm());
+                            dx = static_cast<float>(g.xOffset) * unit;
+                            dy = static_cast<float>(g.yOffset) * unit;
+                        }
+                        const float ox = lineX + RoundPx(pen + dx);
+                        const float oy = baseline + RoundPx(dy);
                         const detail::StyleRun& run = runs[g.run];
                         UIVertex v;
                         v.color = run.hasColor ? run.color : baseColor;
