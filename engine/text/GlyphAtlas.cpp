@@ -14,8 +14,10 @@ GlyphAtlas::~GlyphAtlas() = default;
 
 size_t GlyphAtlas::MemoryBytes() const { return texture->Data().size(); }
 
+void GlyphAtlas::ForgetRecent() { std::fill(recent.get(), recent.get() + RecentSlots, Recent{}); }
+
 void GlyphAtlas::Clear() {
-    std::fill(recent.get(), recent.get() + RecentSlots, Recent{});
+    ForgetRecent();
     glyphs.clear();
     shelves.clear();
     nextShelfY = 0;
@@ -57,6 +59,7 @@ void GlyphAtlas::Rebuild() {
         for (auto& [key, g] : glyphs) {
             g.u0 /= 2, g.u1 /= 2, g.v0 /= 2, g.v1 /= 2;
         }
+        ForgetRecent();
         changed = true;
     } else {
         Clear();
@@ -69,8 +72,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::FindStored(uint64_t key, detail::FontFace& 
                                                 bool synthBold, bool synthItalic) {
     Recent& slot = recent[RecentSlot(key)];
     if (auto it = glyphs.find(key); it != glyphs.end()) {
-        slot = {key, &it->second};
-        return it->second;
+        slot = {key, it->second};
+        return slot.glyph;
     }
     ++stats.rasterised;
     Glyph g;
@@ -104,9 +107,9 @@ const GlyphAtlas::Glyph& GlyphAtlas::FindStored(uint64_t key, detail::FontFace& 
     g.u1 = static_cast<float>(x + Padding + bm.width) / tw;
     g.v0 = static_cast<float>(y + Padding) / th;
     g.v1 = static_cast<float>(y + Padding + bm.height) / th;
-    const Glyph& placed = glyphs.emplace(key, g).first->second;
-    recent[RecentSlot(key)] = {key, &placed};
-    return placed;
+    glyphs.emplace(key, g);
+    slot = {key, g};
+    return slot.glyph;
 }
 
 void GlyphAtlas::ApplyIfChanged() {

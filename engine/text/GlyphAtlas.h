@@ -48,7 +48,7 @@ public:
         ++stats.lookups;
         const uint64_t key = Key(faceSlot, glyph, pixelSize, bold, italic);
         const Recent& slot = recent[RecentSlot(key)];
-        if (slot.key == key) return *slot.glyph;
+        if (slot.key == key) return slot.glyph;
         return FindStored(key, face, glyph, pixelSize, synthBold, synthItalic);
     }
     // Publishes pixels written since the last call (bumps the texture's revision).
@@ -81,12 +81,14 @@ private:
     std::unique_ptr<Texture2D> texture;
     std::function<void()> onRebuilt;
     std::unordered_map<uint64_t, Glyph> glyphs;
-    // The glyphs looked up last, by a hash of their key: most lookups repeat a recent one.
-    // Map nodes stay put until Clear, so the pointers stay valid until then.
+    // Copies of the glyphs looked up last, by a hash of their key: most lookups repeat a recent
+    // one, and a copy saves reaching into the map's scattered nodes. Forgotten whenever the
+    // glyphs' coordinates change.
     struct Recent {
         uint64_t key = UINT64_MAX;
-        const Glyph* glyph = nullptr;
+        Glyph glyph;
     };
+    void ForgetRecent();
     static constexpr size_t RecentSlots = 4096;
     std::unique_ptr<Recent[]> recent = std::make_unique<Recent[]>(RecentSlots);
     std::vector<Shelf> shelves;
