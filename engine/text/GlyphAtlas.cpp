@@ -6,15 +6,6 @@
 #include "engine/text/FontFace.h"
 
 namespace zorvan::engine {
-namespace {
-
-uint64_t Key(uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold, bool italic) {
-    return (uint64_t(faceSlot) << 48) | (uint64_t(bold) << 47) | (uint64_t(italic) << 46) |
-           (uint64_t(pixelSize & 0x3FFF) << 32) | glyph;
-}
-
-}  // namespace
-
 GlyphAtlas::GlyphAtlas(std::string textureName, std::function<void()> rebuilt)
     : texture(std::make_unique<Texture2D>(InitialSide, InitialSide, std::move(textureName), TextureFormat::Alpha8)),
       onRebuilt(std::move(rebuilt)) {}
@@ -23,8 +14,10 @@ GlyphAtlas::~GlyphAtlas() = default;
 
 size_t GlyphAtlas::MemoryBytes() const { return texture->Data().size(); }
 
+void GlyphAtlas::ForgetRecent() { std::fill(recent.get(), recent.get() + RecentSlots, Recent{}); }
+
 void GlyphAtlas::Clear() {
-    std::fill(recent.get(), recent.get() + RecentSlots, Recent{});
+    ForgetRecent();
     glyphs.clear();
     shelves.clear();
     nextShelfY = 0;
@@ -66,6 +59,7 @@ void GlyphAtlas::Rebuild() {
         for (auto& [key, g] : glyphs) {
             g.u0 /= 2, g.u1 /= 2, g.v0 /= 2, g.v1 /= 2;
         }
+        ForgetRecent();
         changed = true;
     } else {
         Clear();
@@ -74,15 +68,12 @@ void GlyphAtlas::Rebuild() {
     if (onRebuilt) onRebuilt();
 }
 
-const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSlot, uint32_t glyph, int pixelSize,
-                                          bool bold, bool italic, bool synthBold, bool synthItalic) {
-    ++stats.lookups;
-    const uint64_t key = Key(faceSlot, glyph, pixelSize, bold, italic);
-    Recent& slot = recent[(key * 0x9E3779B97F4A7C15ull) >> 52];
-    if (slot.key == key) return *slot.glyph;
+const GlyphAtlas::Glyph& GlyphAtlas::FindStored(uint64_t key, detail::FontFace& face, uint32_t glyph, int pixelSize,
+                                                bool synthBold, bool synthItalic) {
+    Recent& slot = recent[RecentSlot(key)];
     if (auto it = glyphs.find(key); it != glyphs.end()) {
-        slot = {key, &it->second};
-        return it->second;
+        slot = {key, it->second};
+        return slot.glyph;
     }
     ++stats.rasterised;
     Glyph g;
@@ -116,9 +107,9 @@ const GlyphAtlas::Glyph& GlyphAtlas::Find(detail::FontFace& face, uint8_t faceSl
     g.u1 = static_cast<float>(x + Padding + bm.width) / tw;
     g.v0 = static_cast<float>(y + Padding) / th;
     g.v1 = static_cast<float>(y + Padding + bm.height) / th;
-    const Glyph& placed = glyphs.emplace(key, g).first->second;
-    recent[(key * 0x9E3779B97F4A7C15ull) >> 52] = {key, &placed};
-    return placed;
+    glyphs.emplace(key, g);
+    slot = {key, g};
+    return slot.glyph;
 }
 
 void GlyphAtlas::ApplyIfChanged() {

@@ -44,7 +44,13 @@ public:
 
     // The glyph at a pixel size, rasterised on first use. The reference is valid until the next Find.
     const Glyph& Find(detail::FontFace& face, uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold, bool italic,
-                      bool synthBold, bool synthItalic);
+                      bool synthBold, bool synthItalic) {
+        ++stats.lookups;
+        const uint64_t key = Key(faceSlot, glyph, pixelSize, bold, italic);
+        const Recent& slot = recent[RecentSlot(key)];
+        if (slot.key == key) return slot.glyph;
+        return FindStored(key, face, glyph, pixelSize, synthBold, synthItalic);
+    }
     // Publishes pixels written since the last call (bumps the texture's revision).
     void ApplyIfChanged();
     // Counts how often the atlas was grown or cleared.
@@ -61,18 +67,28 @@ private:
     struct Shelf {
         int y, height, x;
     };
+    static uint64_t Key(uint8_t faceSlot, uint32_t glyph, int pixelSize, bool bold, bool italic) {
+        return (uint64_t(faceSlot) << 48) | (uint64_t(bold) << 47) | (uint64_t(italic) << 46) |
+               (uint64_t(pixelSize & 0x3FFF) << 32) | glyph;
+    }
+    static size_t RecentSlot(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 52; }
+    // Find past the recent glyphs: the map, else a new rasterisation.
+    const Glyph& FindStored(uint64_t key, detail::FontFace& face, uint32_t glyph, int pixelSize, bool synthBold,
+                            bool synthItalic);
     bool Place(int w, int h, int& x, int& y);
     void Rebuild();
 
     std::unique_ptr<Texture2D> texture;
     std::function<void()> onRebuilt;
     std::unordered_map<uint64_t, Glyph> glyphs;
-    // The glyphs looked up last, by a hash of their key: most lookups repeat a recent one.
-    // Map nodes stay put until Clear, so the pointers stay valid until then.
+    // Copies of the glyphs looked up last, by a hash of their key: most lookups repeat a recent
+    // one, and a copy saves reaching into the map's scattered nodes. Forgotten whenever the
+    // glyphs' coordinates change.
     struct Recent {
         uint64_t key = UINT64_MAX;
-        const Glyph* glyph = nullptr;
+        Glyph glyph;
     };
+    void ForgetRecent();
     static constexpr size_t RecentSlots = 4096;
     std::unique_ptr<Recent[]> recent = std::make_unique<Recent[]>(RecentSlots);
     std::vector<Shelf> shelves;

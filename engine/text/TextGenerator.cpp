@@ -147,24 +147,24 @@ void TextGenerator::ShapeSegment(uint32_t begin, uint32_t end, uint16_t run) {
         const auto lead = static_cast<unsigned char>(visible[cluster]);
         size_t length = 0;
         const bool space = lead == ' ' || (MayBeWhitespace(lead) && IsWhitespace(Decode(visible, cluster, length)));
-        Glyph g{cluster,
-                info[i].codepoint,
-                pos[i].x_advance,
-                pos[i].x_offset,
-                pos[i].y_offset,
-                run,
-                0,
-                static_cast<uint8_t>(space ? Whitespace : 0),
-                0,
-                0};
+        // Written field by field where it stays: a glyph assembled elsewhere and copied in
+        // stalls on reading back its freshly written bytes.
+        Glyph& g = glyphs.emplace_back();
+        g.cluster = cluster;
+        g.id = info[i].codepoint;
+        g.advance = pos[i].x_advance;
+        g.xOffset = pos[i].x_offset;
+        g.yOffset = pos[i].y_offset;
+        g.run = run;
+        g.face = 0;
+        g.flags = static_cast<uint8_t>(space ? Whitespace : 0);
         if (g.id == 0) {
             // Not in the primary face: the next face that has it, else the replacement character.
             const char32_t c = Decode(visible, cluster, length);
-            g = {cluster, 0, 0, 0, 0, run, 0, g.flags, 0, 0};
+            g.advance = g.xOffset = g.yOffset = 0;
             if (!FindFace(c, g.face, g.id) && !FindFace(codec::Utf8::Replacement, g.face, g.id)) g.face = 0;
             g.advance = faces[g.face]->Advance(g.id);
         }
-        glyphs.push_back(g);
     }
 }
 
@@ -343,6 +343,7 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
     }
     float extMinX = 0, extMaxX = 0;
     bool anyLine = false;
+    vertices.reserve(std::min<size_t>(glyphs.size(), MaxVisibleGlyphs) * 4);
     for (int attempt = 0; attempt < 3; ++attempt) {
         vertices.clear();
         visibleGlyphs = 0;
@@ -387,10 +388,15 @@ void TextGenerator::Emit(const TextGenerationSettings& s) {
                     float k = 1;
                     const GlyphAtlas::Glyph& a = find(g, rasterPx, k);
                     if (!a.empty) {
-                        const detail::FontFace& face = *faces[g.face];
-                        const float unit = g.px / static_cast<float>(face.UnitsPerEm());
-                        const float ox = lineX + RoundPx(pen + static_cast<float>(g.xOffset) * unit);
-                        const float oy = baseline + RoundPx(static_cast<float>(g.yOffset) * unit);
+                        // Offsets are mostly 0, which needs no division (0 times the unit is 0).
+                        float dx = 0, dy = 0;
+                        if (g.xOffset != 0 || g.yOffset != 0) {
+                            const float unit = g.px / static_cast<float>(faces[g.face]->UnitsPerEm());
+                            dx = static_cast<float>(g.xOffset) * unit;
+                            dy = static_cast<float>(g.yOffset) * unit;
+                        }
+                        const float ox = lineX + RoundPx(pen + dx);
+                        const float oy = baseline + RoundPx(dy);
                         const detail::StyleRun& run = runs[g.run];
                         UIVertex v;
                         v.color = run.hasColor ? run.color : baseColor;

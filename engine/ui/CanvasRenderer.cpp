@@ -15,11 +15,13 @@ void CanvasRenderer::SetAlpha(float value) {
 void CanvasRenderer::SetMesh(const MeshBuilder& mesh) {
     vertices.assign(mesh.Vertices().begin(), mesh.Vertices().end());
     indices.assign(mesh.Indices().begin(), mesh.Indices().end());
+    fillId = mesh.FillId();
 }
 
 void CanvasRenderer::Clear() {
     vertices.clear();
     indices.clear();
+    fillId = 0;
 }
 
 }  // namespace zorvan::engine

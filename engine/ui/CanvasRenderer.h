@@ -21,10 +21,12 @@ public:
 
     void SetMesh(const MeshBuilder& mesh);
     // Takes the mesh's buffers, leaving the builder with the previous ones to refill.
-    void TakeMesh(MeshBuilder& mesh) { mesh.Swap(vertices, indices); }
+    void TakeMesh(MeshBuilder& mesh) { mesh.Swap(vertices, indices, fillId); }
     void Clear();
     const std::vector<UIVertex>& Vertices() const { return vertices; }
     const std::vector<int32_t>& Indices() const { return indices; }
+    // The fill id of the builder the mesh came from (see MeshBuilder::FillId); 0 after Clear.
+    uint64_t FillId() const { return fillId; }
 
     // Null (or destroyed) means the default white texture.
     Texture2D* GetTexture() const { return texture.Get(); }
@@ -34,6 +36,7 @@ private:
     Ref<Texture2D> texture;
     std::vector<UIVertex> vertices;
     std::vector<int32_t> indices;
+    uint64_t fillId = 0;
     float alpha = 1.f;
     bool cull = false;
 };

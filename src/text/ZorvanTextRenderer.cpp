@@ -21,6 +21,9 @@ float AtLeast(float v, float lo) { return v >= lo ? v : lo; }
 
 int RoundHalfEvenToInt(float v) { return engine::Mathf::SaturateToInt(engine::Mathf::RoundHalfEven(v)); }
 
+// Fill ids handed to meshes, unique in the process (main thread only).
+uint64_t lastFillId = 0;
+
 }  // namespace
 
 ZorvanTextRenderer::ZorvanTextRenderer() { cachedGeometry.reserve(64); }
@@ -253,6 +256,39 @@ void ZorvanTextRenderer::EmitQuads(engine::MeshBuilder& mesh, const engine::UIVe
         v.color = MultiplyColor(v.color, tint);
         return v;
     });
+    mesh.SetFillId(++lastFillId);
+    shownFillId = lastFillId;
+    shownFactor = factor;
+    shownTint = tint;
+}
+
+bool ZorvanTextRenderer::ReuseShownMesh(engine::MeshBuilder& mesh, size_t count, float factor, engine::Color32 tint) {
+    // The mesh on screen is the cache emitted at this factor, untouched since (no effect
+    // reworked it): take it back and rewrite only what differs, the colours.
+    engine::CanvasRenderer& shown = GetCanvasRenderer();
+    if (shownFillId == 0 || shown.FillId() != shownFillId || factor != shownFactor || mesh.CurrentVertCount() != 0 ||
+        mesh.CurrentIndexCount() != 0 || shown.Vertices().size() != count)
+        return false;
+    shown.TakeMesh(mesh);
+    if (tint != shownTint) {
+        if (!cachedColorRunsValid) {
+            // Made on the first recolouring of a cache: text mostly has one colour, or a few.
+            cachedColorRuns.clear();
+            for (size_t i = 0; i < count; ++i) {
+                const engine::Color32 c = cachedGeometry[i].color;
+                if (cachedColorRuns.empty() || cachedColorRuns.back().color != c)
+                    cachedColorRuns.push_back({i, i + 1, c});
+                else
+                    cachedColorRuns.back().end = i + 1;
+            }
+            cachedColorRunsValid = true;
+        }
+        for (const ColorRun& run : cachedColorRuns) mesh.SetColors(run.begin, run.end, MultiplyColor(run.color, tint));
+        shownTint = tint;
+    }
+    mesh.SetFillId(++lastFillId);
+    shownFillId = lastFillId;
+    return true;
 }
 
 void ZorvanTextRenderer::OnPopulateMesh(engine::MeshBuilder& mesh) {
@@ -281,7 +317,7 @@ void ZorvanTextRenderer::OnPopulateMesh(engine::MeshBuilder& mesh) {
 
     if (!geometryDirty && cachedGeometryValid && rev == cachedFontTextureRevision) {
         const size_t m = cachedGeometry.size() / 4 * 4;
-        if (m >= 4) EmitQuads(mesh, cachedGeometry.data(), m, factor, tint);
+        if (m >= 4 && !ReuseShownMesh(mesh, m, factor, tint)) EmitQuads(mesh, cachedGeometry.data(), m, factor, tint);
         return;
     }
 
@@ -293,6 +329,7 @@ void ZorvanTextRenderer::OnPopulateMesh(engine::MeshBuilder& mesh) {
     const engine::TextGenerationSettings settings = BuildSettings(meshScale, rasterSize);
     rented.generator->Populate(m_Text, settings);
     cachedGeometry.clear();
+    cachedColorRunsValid = false;
     const auto verts = rented.generator->Vertices();
     const size_t n = verts.size() / 4 * 4;  // a partial quad is dropped
     if (cachedGeometry.capacity() < n) cachedGeometry.reserve(std::bit_ceil(n));

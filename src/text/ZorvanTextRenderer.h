@@ -161,6 +161,9 @@ private:
     float MeasurePreferred(bool width);
     void EmitQuads(engine::MeshBuilder& mesh, const engine::UIVertex* vertices, size_t count, float factor,
                    engine::Color32 tint);
+    // Fills mesh from the renderer's current mesh when that is the last emission of this cache
+    // at this factor; false (mesh untouched) otherwise.
+    bool ReuseShownMesh(engine::MeshBuilder& mesh, size_t count, float factor, engine::Color32 tint);
     engine::Vector2 RectSize() const;
 
     std::string m_Text;
@@ -192,6 +195,17 @@ private:
     bool deferredFontRebuild = false;
     engine::ObjectId subscribedFont;
     int cachedFontTextureRevision = -1;
+    // The last emission of the cache: its mesh's fill id (0 for none), factor and tint.
+    uint64_t shownFillId = 0;
+    // The cache's vertices as runs of one untinted colour, made when first needed.
+    struct ColorRun {
+        size_t begin, end;
+        engine::Color32 color;
+    };
+    std::vector<ColorRun> cachedColorRuns;
+    bool cachedColorRunsValid = false;
+    float shownFactor = 0;
+    engine::Color32 shownTint;
     int updateDepth = 0;
     bool deferredVerticesDirty = false, deferredLayoutDirty = false, deferredMaterialDirty = false;
 };

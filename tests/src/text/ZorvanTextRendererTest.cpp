@@ -8,6 +8,7 @@
 #include "engine/core/Instantiate.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Shadow.h"
 #include "src/text/ZorvanTextRenderer.h"
 #include "tests/support/ui/CanvasFixture.h"
 
@@ -167,6 +168,62 @@ TEST_F(ZorvanTextRendererTest, ColourChangeRedrawsFromTheCacheWithoutTheGenerato
         {{0, 1, 254, 255}, {255, 255, 255, 0}, {0, 1, 254, 0}},
     };
     for (auto p : products) EXPECT_EQ(ZorvanTextRenderer::MultiplyColor(p.value, p.tint), p.product);
+}
+
+// Colour changes served from the cache leave exactly the mesh a fresh renderer draws in the
+// last colour: every channel, the indices, markup colours, and effects that rework the mesh.
+TEST_F(ZorvanTextRendererTest, RecolouredCacheMatchesAFreshRenderer) {
+    const std::string text = "缓存<color=#FF000080>红色 red</color>路径 path <color=#00FF00FF>绿</color>";
+    const Color colours[] = {{1, 0.5f, 0.25f, 1}, {0.2f, 0.4f, 0.6f, 0.8f}, Color::White(), {1, 0.5f, 0.25f, 1}};
+    for (const bool withShadow : {false, true}) {
+        SCOPED_TRACE(withShadow ? "with a shadow" : "plain");
+        ZorvanTextRenderer* cached = Make(text);
+        if (withShadow) cached->GetNode()->AddComponent<Shadow>()->SetEffectDistance({3, -2});
+        Step(2);
+        const uint64_t populations = TextGenerator::PopulateCount();
+        for (const Color& c : colours) {
+            cached->SetColor(c);
+            Step();
+            cached->SetVerticesDirty();  // a redraw with no change at all
+            Step();
+        }
+        EXPECT_EQ(TextGenerator::PopulateCount(), populations) << "served from the cache";
+
+        ZorvanTextRenderer* fresh = Make(text);
+        if (withShadow) fresh->GetNode()->AddComponent<Shadow>()->SetEffectDistance({3, -2});
+        fresh->SetColor(colours[3]);
+        Step(2);
+        ASSERT_GT(Mesh(fresh).size(), 0u);
+        EXPECT_EQ(Mesh(cached), Mesh(fresh));
+        EXPECT_EQ(cached->GetCanvasRenderer().Indices(), fresh->GetCanvasRenderer().Indices());
+    }
+}
+
+// A recoloured mesh is built on the one shown; a shown mesh changed since (cleared by a
+// disable, resized) is not reused.
+TEST_F(ZorvanTextRendererTest, RecolouringFollowsChangesToTheShownMesh) {
+    ZorvanTextRenderer* r = Make("显示的网格");
+    Step(2);
+    const std::vector<UIVertex> shown = Mesh(r);
+    r->GetNode()->SetActive(false);
+    EXPECT_TRUE(Mesh(r).empty());
+    r->GetNode()->SetActive(true);
+    r->SetColor({0, 0, 1, 1});
+    Step();
+    ASSERT_EQ(Mesh(r).size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(Mesh(r)[i].position, shown[i].position);
+        EXPECT_EQ(Mesh(r)[i].color, Color32(0, 0, 255, 255));
+    }
+    r->SetSize(16);
+    Step();
+    r->SetColor({1, 0, 0, 1});
+    Step();
+    ZorvanTextRenderer* fresh = Make("显示的网格");
+    fresh->SetSize(16);
+    fresh->SetColor({1, 0, 0, 1});
+    Step(2);
+    EXPECT_EQ(Mesh(r), Mesh(fresh));
 }
 
 TEST_F(ZorvanTextRendererTest, APartialQuadIsDropped) {
