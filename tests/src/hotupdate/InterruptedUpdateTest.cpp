@@ -50,7 +50,17 @@ TEST_F(InterruptedUpdate, KilledWhileDownloadingThenStartedAgain) {
                     const_cast<char*>(url.c_str()), nullptr};
     pid_t child = -1;
     ASSERT_EQ(posix_spawn(&child, HOTUPDATE_BOOT_CHILD, nullptr, nullptr, argv, environ), 0);
-    // Killed once b_p is stored and d_p is on its way.
+    // Bytes of partial downloads in the child's cache.
+    auto partialBytes = [&] {
+        uint64_t bytes = 0;
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it(Data() / "BundleCache", ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().extension() == ".part") bytes += it->file_size(ec);
+        return bytes;
+    };
+    // Killed once b_p is stored and d_p is on its way, with some of it written (a loaded machine
+    // may take a while between the request and the first bytes).
     bool midUpdate = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          !midUpdate && std::chrono::steady_clock::now() < until;) {
@@ -58,7 +68,7 @@ TEST_F(InterruptedUpdate, KilledWhileDownloadingThenStartedAgain) {
         const auto requests = server.Server().Requests();
         const auto cached = CachedBundles();
         midUpdate = std::count(cached.begin(), cached.end(), "b_p") == 1 &&
-                    std::count(requests.begin(), requests.end(), "GET " + android + "d_p") == 1;
+                    std::count(requests.begin(), requests.end(), "GET " + android + "d_p") == 1 && partialBytes() > 0;
     }
     kill(child, SIGKILL);
     int status = 0;
