@@ -1,5 +1,6 @@
 // Downloads from loopback nginx through engine/web against plain libcurl easy in the same
-// run, the memory held while a large download streams to a file, and the per-frame pump.
+// run, over http and over https, the memory held while a large download streams to a file, and
+// the per-frame pump.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -15,9 +16,11 @@
 #include "bench/support/AllocCounter.h"
 #include "engine/web/Web.h"
 #include "engine/web/WebRequest.h"
+#include "engine/web/WebTls.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/EmbeddedServer.h"
 #include "tests/support/http/NginxServer.h"
+#include "tools/updateserver/LocalCertificates.h"
 
 using namespace zorvan::engine;
 
@@ -33,15 +36,27 @@ zorvan::test::NginxServer& Nginx() {
     return nginx;
 }
 
-std::string FileUrl(uint64_t bytes) {
+// The same over TLS, with a throw-away authority that both clients trust.
+struct TlsServer {
+    zorvan::test::TempDir dir;
+    zorvan::tools::LocalCertificates certs{dir.Path()};
+    zorvan::test::NginxServer nginx{{certs.Good().certFile, certs.Good().keyFile, {}}};
+};
+TlsServer& Tls() {
+    static TlsServer server;
+    return server;
+}
+
+std::string FileUrl(const zorvan::test::NginxServer& server, uint64_t bytes) {
     const std::string name = "zeros-" + std::to_string(bytes >> 20) + "MiB.bin";
-    const auto path = Nginx().WwwRoot() / name;
+    const auto path = server.WwwRoot() / name;
     if (!std::filesystem::exists(path)) {
         std::ofstream(path).close();
         std::filesystem::resize_file(path, bytes);
     }
-    return Nginx().Url(name);
+    return server.Url(name);
 }
+std::string FileUrl(uint64_t bytes) { return FileUrl(Nginx(), bytes); }
 
 // A main loop that polls often: the figure is the transfer, not the frame rate.
 void Await(WebRequest& r) {
@@ -70,11 +85,13 @@ size_t AppendBody(char* data, size_t size, size_t count, void* body) {
 }
 
 // The peer: one easy handle reused (its connection stays open), the body into a string
-// reserved to the announced length, as engine/web does.
-uint64_t EasyToMemory(Easy& easy, const std::string& url, uint64_t expected) {
+// reserved to the announced length, as engine/web does; over https it checks the server
+// against the same authority file.
+uint64_t EasyToMemory(Easy& easy, const std::string& url, uint64_t expected, const std::string& caFile = {}) {
     std::string body;
     body.reserve(expected);
     curl_easy_setopt(easy.handle, CURLOPT_URL, url.c_str());
+    if (!caFile.empty()) curl_easy_setopt(easy.handle, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(easy.handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy.handle, CURLOPT_WRITEDATA, &body);
@@ -106,15 +123,14 @@ void BM_WebRequest64MiB(benchmark::State& state) {
 BENCHMARK(BM_WebRequest64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both in one loop, alternating, so that drift of a shared machine hits them alike.
-void BM_WebOverEasyThroughput(benchmark::State& state) {
-    const std::string url = FileUrl(SmallBytes);
+void WebOverEasy(benchmark::State& state, const std::string& url, const std::string& caFile) {
     Easy easy;
-    EasyToMemory(easy, url, SmallBytes);
+    EasyToMemory(easy, url, SmallBytes, caFile);
     WebToMemory(url);
     double easySeconds = 0, webSeconds = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        EasyToMemory(easy, url, SmallBytes);
+        EasyToMemory(easy, url, SmallBytes, caFile);
         auto t1 = std::chrono::steady_clock::now();
         WebToMemory(url);
         auto t2 = std::chrono::steady_clock::now();
@@ -126,7 +142,17 @@ void BM_WebOverEasyThroughput(benchmark::State& state) {
     state.counters["web_MiB_per_s"] = n * 64 / webSeconds;
     state.counters["web_over_easy"] = easySeconds / webSeconds;
 }
+
+void BM_WebOverEasyThroughput(benchmark::State& state) { WebOverEasy(state, FileUrl(SmallBytes), {}); }
 BENCHMARK(BM_WebOverEasyThroughput)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_WebOverEasyHttpsThroughput(benchmark::State& state) {
+    const std::string ca = Tls().certs.CaFile().string();
+    WebTls::Set({ca, {}, false});
+    WebOverEasy(state, FileUrl(Tls().nginx, SmallBytes), ca);
+    WebTls::Reset();
+}
+BENCHMARK(BM_WebOverEasyHttpsThroughput)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // Peak resident memory during one download of 256 MiB, above what was resident before.
 template <typename Make>
