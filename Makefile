@@ -47,7 +47,9 @@ soak: deps
 bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	@set -e; for b in build/release/bin/bench_*; do echo "== $$b"; $$b; done
+	@set -e; mkdir -p build/release/bench; for b in build/release/bin/bench_*; do echo "== $$b"; \
+	  $$b --benchmark_out=build/release/bench/$$(basename $$b).json --benchmark_out_format=json; done
+	@python3 scripts/bench-summary.py build/release/bench/*.json
 
 # Each target runs FUZZ_JOBS processes for FUZZ_SECONDS (or until FUZZ_RUNS inputs when set). Any
 # finding, undefined behaviour included, stops the run with a failure and leaves its input in

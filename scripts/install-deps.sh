@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libisal-dev nlohmann-json3-dev libasio-dev libconcurrentqueue-dev
   libfreetype-dev libharfbuzz-dev libicu-dev fonts-wqy-microhei fonts-droid-fallback fontconfig libpng-dev libstb-dev
   libsqlite3-dev sqlite3 libcpp-httplib-dev nginx-light libtweeny-dev libbenchmark-dev libgtest-dev
-  libgmock-dev libfmt-dev libcli11-dev curl openssl
+  libgmock-dev libfmt-dev libcli11-dev curl openssl python3
   iproute2 perl
   clang libclang-rt-14-dev clang-format clang-tidy
 )

@@ -89,9 +89,7 @@ public:
     int Capacity() const { return static_cast<int>(limit - items); }
 
     // Bounded by the capacity, not by Size(): slots beyond the size are reachable.
-    T& operator[](int i) {
-        return items[CheckedIndex(i)];
-    }
+    T& operator[](int i) { return items[CheckedIndex(i)]; }
     const T& operator[](int i) const { return items[CheckedIndex(i)]; }
 
     void Reserve(int wanted) {
@@ -106,7 +104,7 @@ public:
     void Release() { RecycleBuffer(TakeBuffer()); }
 
     void Add(T item) {
-        if (itemsEnd == limit) ResizeBuffer(true, 1);
+        if (itemsEnd == limit) [[unlikely]] Grow();
         *itemsEnd++ = std::move(item);
     }
 
@@ -116,7 +114,7 @@ public:
 
     // 0 <= index < Size() inserts there; any other index appends.
     void Insert(int index, T item) {
-        if (itemsEnd == limit) ResizeBuffer(true, 1);
+        if (itemsEnd == limit) [[unlikely]] Grow();
         const int size = Size();
         if (index >= 0 && index < size) {
             std::move_backward(items + index, items + size, items + size + 1);
@@ -176,7 +174,9 @@ public:
 
     // Out-of-range indices are ignored.
     void RemoveAt(int index) {
-        if (index < 0 || index >= Size()) return;
+        // Negative indices wrap to huge unsigned values, so one compare covers both ends.
+        if (static_cast<size_t>(static_cast<unsigned>(index)) >= static_cast<size_t>(itemsEnd - items)) [[unlikely]]
+            return;
         std::move(items + index + 1, itemsEnd, items + index);
         *--itemsEnd = T{};
     }
@@ -282,11 +282,18 @@ private:
     }
 
     size_t CheckedIndex(int i) const {
-        if (i < 0 || i >= Capacity())
-            throw std::out_of_range("BetterList: index " + std::to_string(i) + " outside capacity " +
-                                    std::to_string(Capacity()));
-        return static_cast<size_t>(i);
+        const auto at = static_cast<size_t>(static_cast<unsigned>(i));
+        if (at >= static_cast<size_t>(limit - items)) [[unlikely]] OutOfRange(i);
+        return at;
     }
+
+    // Out of line so the checked access stays a compare and a branch where it is inlined.
+    [[noreturn, gnu::cold, gnu::noinline]] void OutOfRange(int i) const {
+        throw std::out_of_range("BetterList: index " + std::to_string(i) + " outside capacity " +
+                                std::to_string(Capacity()));
+    }
+
+    [[gnu::noinline]] void Grow() { ResizeBuffer(true, 1); }
 
     bool Overlaps(std::span<const T> source) const {
         if (!items) return false;

@@ -97,6 +97,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
     if (!CountFits(buffer, totalCount)) return BadCount(totalCount);
     const auto total = static_cast<size_t>(totalCount);
     FrameScan scan;
+    std::string detail;  // written only on the way to a fault
     size_t index = 0;
     while (index < total) {
         if (!sink.IsCurrent()) return Fault(FrameFault::NotCurrent, index, 0);
@@ -109,7 +110,6 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
         if (msgId == NetFrame::heartBeatId) sink.AcknowledgeHeartbeat();
 
         ReceiveData* record = ReceiveData::GetOne();
-        std::string detail;
         FrameInfo info{index, length, msgId, -1};
         const FrameFault fault = DecodeTcpPayload(
             std::span<const uint8_t>(buffer.data() + index + HeaderLength, frameSize - HeaderLength), options,
