@@ -9,48 +9,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "tests/support/PlayerFixture.h"
+#include "tests/support/content/PrefabGadget.h"
 
 using namespace zorvan::engine;
+using zorvan::test::Gadget;
 
 namespace {
-
-// A component with one field of every kind prefabs carry.
-class Gadget : public Component {
-public:
-    bool flag = false;
-    int32_t count = 0;
-    int64_t big = 0;
-    float ratio = 0;
-    double precise = 0;
-    std::string label;
-    Vector2 v2;
-    Vector3 v3;
-    Vector4 v4;
-    Quaternion q;
-    Color tint;
-    Rect area;
-    std::vector<std::string> tags;
-    Ref<Node> target;
-    Ref<Gadget> peer;
-
-    void VisitFields(FieldVisitor& v) override {
-        v.Field("flag", flag);
-        v.Field("count", count);
-        v.Field("big", big);
-        v.Field("ratio", ratio);
-        v.Field("precise", precise);
-        v.Field("label", label);
-        v.Field("v2", v2);
-        v.Field("v3", v3);
-        v.Field("v4", v4);
-        v.Field("q", q);
-        v.Field("tint", tint);
-        v.Field("area", area);
-        v.Field("tags", tags);
-        v.Field("target", target);
-        v.Field("peer", peer);
-    }
-};
 
 std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
