@@ -15,6 +15,9 @@
 namespace zorvan::demo {
 namespace {
 
+// The list demo taps and flings until 4.6 s after the start.
+constexpr double AfterListGestures = 5.0;
+
 using engine::Vector2;
 
 // A rectangle placed in screen pixels from the canvas's lower-left corner.
@@ -57,6 +60,9 @@ DemoBehaviours::DemoBehaviours(engine::Node* canvas) {
         {1.2, 1, buttonCentre, engine::TouchPhase::Began},
         {2.25, 1, buttonCentre, engine::TouchPhase::Ended},
     };
+    // Input holds one player's touches a frame: this script waits until the list's gestures are
+    // over, so neither overwrites the other's finger.
+    for (engine::TimedTouch& t : touches) t.time += AfterListGestures;
     script.Play(std::move(touches));
 }
 
