@@ -212,7 +212,10 @@ TEST(DemoCommand, BootsPlaysTheGameAgainstItsServerAndTheSecondRunFetchesNothing
                              "game: [DemoGame] TCP 收到 1：你好，服务器（TCP 回显）",
                              "game: [DemoGame] KCP 收到 2：大家好（TCP 广播）", "game: [DemoGame] TCP 收到 2：大家好（KCP 广播）",
                              "game: [DemoGame] 缓动结束：标题锚点位置 (0, 160)", "game: [DemoGame] 缓动结束：画布透明度 1",
-                             "game: [DemoGame] 演示完成", "game server saw: 1 TCP connection(s), 1 KCP session(s), 4 message(s)"})
+                             "game: [DemoGame] 演示完成", "game server saw: 1 TCP connection(s), 1 KCP session(s), 4 message(s)",
+                             // The scripted finger really drives the list and the joystick.
+                             "game: [DemoGame] 列表（10000 项）跳到底部后显示第 9991 至第 9999 项",
+                             "game: [DemoGame] 摇杆方向：(1, 0) → (1, 1) → (0, 1) → (-1, 1) → (-1, 0) → (0, -1)"})
         EXPECT_THAT(output, HasSubstr(line));
 
     std::tie(status, output) = RunCommand(command);
