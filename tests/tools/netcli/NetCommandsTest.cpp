@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -292,16 +294,31 @@ TEST_F(ClientCommand, UsageErrorsExitNonZero) {
         << oversize.err;
 }
 
-// Interrupting the client is the user closing it: a clean end.
+// Interrupting the client is the user closing it: a clean end. The interrupt is sent once the
+// echo is on its output, so a slow start on a loaded machine cannot meet the default handler.
 TEST_F(ClientCommand, InterruptIsAnOrderlyClose) {
     for (const std::string& channel : {Tcp(), Kcp()}) {
         SCOPED_TRACE(channel);
-        // Interrupted once the echo has surely come back, on a loaded machine too.
-        const CliRun run =
-            Zorvan("client" + channel + Keys() + " --wait 30 1:hello", "", "", "timeout --preserve-status -s INT 3 ");
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("id=1 length=5 text:hello\n"), std::string::npos) << run.out;
-        EXPECT_EQ(run.err, "");
+        dir.Write("stdout", "");
+        const std::string command = "exec " + std::string(ZORVAN_CLI) + " client" + channel + Keys() +
+                                    " --wait 60 1:hello < /dev/null > " + (dir / "stdout").string() + " 2> " +
+                                    (dir / "stderr").string();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string echo = "id=1 length=5 text:hello\n";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (dir.Read("stdout").find(echo) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(pid, SIGINT);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw << ": " << dir.Read("stderr");
+        EXPECT_NE(dir.Read("stdout").find(echo), std::string::npos) << dir.Read("stdout");
+        EXPECT_EQ(dir.Read("stderr"), "");
     }
 }
 
