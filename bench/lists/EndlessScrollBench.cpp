@@ -83,10 +83,25 @@ void BM_EndlessScrollDragFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EndlessScrollDragFrame)->Unit(benchmark::kMicrosecond);
 
+// The sizes as a game holds them, looked up by the size callbacks below.
+const std::vector<int>& Sizes() {
+    static const std::vector<int> sizes = [] {
+        std::vector<int> s(Items);
+        for (int i = 0; i < Items; ++i) s[static_cast<size_t>(i)] = Height(i);
+        return s;
+    }();
+    return sizes;
+}
+
+// A size callback reading them, as a game's would.
+std::function<int(int)> StoredHeight() {
+    return [sizes = Sizes().data()](int i) { return sizes[i]; };
+}
+
 void BM_EndlessScrollPositions(benchmark::State& state) {
     bench::ListScene scene(400, ViewHeight);
     auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
-    list->OnHeight = Height;
+    list->OnHeight = StoredHeight();
     list->ItemSpacing = 2;
     list->TopPadding = 10;
     for (auto _ : state) benchmark::DoNotOptimize(list->CalcSizesPositions(Items));
@@ -97,14 +112,13 @@ void BM_EndlessScrollPositions(benchmark::State& state) {
 BENCHMARK(BM_EndlessScrollPositions)->Unit(benchmark::kMicrosecond);
 
 void BM_VectorPrefixSum(benchmark::State& state) {
-    std::vector<int> sizes(Items);
-    for (int i = 0; i < Items; ++i) sizes[static_cast<size_t>(i)] = Height(i);
+    const std::vector<int>& sizes = Sizes();
     std::vector<float> positions(Items);
     for (auto _ : state) {
-        double sum = 0;
+        long long at = 10;
         for (int i = 0; i < Items; ++i) {
-            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
-            sum += sizes[static_cast<size_t>(i)];
+            positions[static_cast<size_t>(i)] = -static_cast<float>(at);
+            at += sizes[static_cast<size_t>(i)] + 2;
         }
         benchmark::DoNotOptimize(positions.data());
     }
@@ -116,16 +130,16 @@ BENCHMARK(BM_VectorPrefixSum)->Unit(benchmark::kMicrosecond);
 // The same prefix sum asking the same kind of size callback per item, as the list must: the
 // part of the list's time that is the callback, not the list.
 void BM_VectorPrefixSumFromCallback(benchmark::State& state) {
-    const std::function<int(int)> size = Height;
+    const std::function<int(int)> size = StoredHeight();
     std::vector<int> sizes(Items);
     std::vector<float> positions(Items);
     for (auto _ : state) {
-        double sum = 0;
+        long long at = 10;
         for (int i = 0; i < Items; ++i) {
             const int s = size(i);
             sizes[static_cast<size_t>(i)] = s;
-            positions[static_cast<size_t>(i)] = -static_cast<float>(sum + 10 + static_cast<double>(i) * 2);
-            sum += s;
+            positions[static_cast<size_t>(i)] = -static_cast<float>(at);
+            at += s + 2;
         }
         benchmark::DoNotOptimize(positions.data());
     }

@@ -134,26 +134,26 @@ float EndlessScroll::CalcSizesPositions(int count) {
     _positions.resize(static_cast<size_t>(count));
     int* sizes = _sizes.data();
     float* positions = _positions.data();
-    // The running offset of item i: the sizes before it, the lead padding and i spacings.
-    double at = lead;
-    double sum = 0;
+    // Whole numbers throughout, so the offsets are exact and the only long chain is one integer add.
+    const long long spacing = ItemSpacing;
+    long long at = lead;  // the sizes before item i, the lead padding and i spacings
     int negative = 0, firstNegative = -1;
+    const bool sized = static_cast<bool>(size);
     for (int i = 0; i < count; ++i) {
-        int s = size ? size(i) : 0;
+        int s = sized ? size(i) : 0;
         if (s < 0) [[unlikely]] {
             if (negative++ == 0) firstNegative = i;
             s = 0;
         }
         sizes[i] = s;
         positions[i] = sign * static_cast<float>(at);
-        at += s + ItemSpacing;
-        sum += s;
+        at += s + spacing;
     }
     if (negative > 0)
         Log::Warning("EndlessScroll: " + std::to_string(negative) + " item size(s) below 0, the first at item " +
                      std::to_string(firstNegative) + "; 0 is used");
-    _contentLength =
-        static_cast<float>(sum + lead + trail + (count > 0 ? static_cast<double>(count - 1) * ItemSpacing : 0.0));
+    // `at` ends one spacing past the last item.
+    _contentLength = static_cast<float>(at + trail - (count > 0 ? spacing : 0));
     return _contentLength;
 }
 

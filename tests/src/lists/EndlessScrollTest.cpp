@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -376,4 +377,37 @@ TEST_F(EndlessScrollHorizontalTest, RingAndPullsOnTheLeftAndRightEdges) {
     EXPECT_EQ(list->RightLabel->GetText(), "松开加载");
     list->OnDrop(data);
     EXPECT_EQ(pulls, (std::vector<Direction>{Direction::Left, Direction::Right}));
+}
+
+// The horizontal twin of keeping the old items in view: offsets run along -x.
+TEST_F(EndlessScrollHorizontalTest, ApplyDataToKeepsTheOldItemsInView) {
+    list->InitData(40);
+    auto shown = [&] {
+        std::vector<int> items;
+        for (int slot = 0; slot < list->PoolSize(); ++slot) {
+            Node* v = list->View(slot);
+            if (!v->ActiveSelf()) continue;
+            const int k = std::stoi(v->Name());
+            EXPECT_EQ(k % list->PoolSize(), slot) << "item " << k;
+            EXPECT_FLOAT_EQ(v->GetComponent<RectTransform>()->AnchoredPosition().x, list->PositionOf(k)) << "item " << k;
+            items.push_back(k);
+        }
+        return items;
+    };
+    auto showsAll = [&](int first, int last) {
+        const std::vector<int> items = shown();
+        for (int k = first; k <= last; ++k)
+            EXPECT_NE(std::find(items.begin(), items.end(), k), items.end()) << "item " << k << " not shown";
+    };
+    // Five added on the left: the content moves left by their widths.
+    list->ApplyDataTo(45, 5, Direction::Left);
+    EXPECT_FLOAT_EQ(scene->content->AnchoredPosition().x, -500);
+    EXPECT_EQ(list->PreviousPosition(), 5);
+    Step();
+    showsAll(5, 9);
+    // Ten added on the right: the last of them ends at the view's right edge (10 + 55 × 100 - 1000 - 500).
+    list->ApplyDataTo(55, 10, Direction::Right);
+    EXPECT_FLOAT_EQ(scene->content->AnchoredPosition().x, -4010);
+    Step();
+    showsAll(40, 44);
 }
