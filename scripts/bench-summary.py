@@ -16,6 +16,10 @@ PAIRS = {
                       "BM_Memcpy_SameBytes", "speed", ">= 0.8")],
     "bench_collections": [("BetterList cycle vs std::vector", "BM_BetterListCycle",
                            "BM_VectorCycle", "cost", "<= 1.05")],
+    "bench_lists": [("list positions of 100,000 items vs plain prefix sum", "BM_EndlessScrollPositions",
+                     "BM_VectorPrefixSum", "cost", "<= 2"),
+                    ("list positions vs prefix sum with the same size callback", "BM_EndlessScrollPositions",
+                     "BM_VectorPrefixSumFromCallback", "cost", "none set")],
 }
 
 # counter: target, for ratios a benchmark computes itself.
