@@ -18,6 +18,8 @@ PAIRS = {
                            "BM_VectorCycle", "cost", "<= 1.05")],
     "bench_lists": [("list positions of 100,000 items vs plain prefix sum", "BM_EndlessScrollPositions",
                      "BM_VectorPrefixSum", "cost", "<= 2"),
+                    ("list positions, sizes given in bulk, vs plain prefix sum",
+                     "BM_EndlessScrollPositionsInBulk", "BM_VectorPrefixSum", "cost", "<= 2"),
                     ("list positions vs prefix sum with the same size callback", "BM_EndlessScrollPositions",
                      "BM_VectorPrefixSumFromCallback", "cost", "none set")],
 }

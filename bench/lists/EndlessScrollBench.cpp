@@ -4,7 +4,9 @@
 // of the 100,000 items against a plain std::vector<float> prefix sum of the same sizes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "bench/lists/ListScene.h"
@@ -110,6 +112,21 @@ void BM_EndlessScrollPositions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Items);
 }
 BENCHMARK(BM_EndlessScrollPositions)->Unit(benchmark::kMicrosecond);
+
+// The same sizes given in bulk, one call per rebuild instead of one per item.
+void BM_EndlessScrollPositionsInBulk(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* list = scene.scrollNode->AddComponent<EndlessScroll>();
+    list->OnSizes = [](int first, std::span<int> out) {
+        std::copy_n(Sizes().begin() + first, out.size(), out.begin());
+    };
+    list->ItemSpacing = 2;
+    list->TopPadding = 10;
+    for (auto _ : state) benchmark::DoNotOptimize(list->CalcSizesPositions(Items));
+    state.counters["bytes/item"] = static_cast<double>(sizeof(int) + sizeof(float));
+    state.SetItemsProcessed(state.iterations() * Items);
+}
+BENCHMARK(BM_EndlessScrollPositionsInBulk)->Unit(benchmark::kMicrosecond);
 
 void BM_VectorPrefixSum(benchmark::State& state) {
     const std::vector<int>& sizes = Sizes();

@@ -138,9 +138,14 @@ float EndlessScroll::CalcSizesPositions(int count) {
     const long long spacing = ItemSpacing;
     long long at = lead;  // the sizes before item i, the lead padding and i spacings
     int negative = 0, firstNegative = -1;
-    const bool sized = static_cast<bool>(size);
+    const bool bulk = static_cast<bool>(OnSizes);
+    if (bulk) {
+        std::fill(sizes, sizes + count, 0);  // what the callback leaves unset
+        OnSizes(0, std::span<int>(sizes, static_cast<size_t>(count)));
+    }
+    const bool sized = !bulk && static_cast<bool>(size);
     for (int i = 0; i < count; ++i) {
-        int s = sized ? size(i) : 0;
+        int s = sized ? size(i) : bulk ? sizes[i] : 0;
         if (s < 0) [[unlikely]] {
             if (negative++ == 0) firstNegative = i;
             s = 0;

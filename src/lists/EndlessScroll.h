@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
 
     HeightItem OnHeight;
     WidthItem OnWidth;
+    // Optional, for data that holds its sizes in bulk: fills the sizes along the axis of items
+    // first, first + 1, … in one call, and is then asked instead of OnHeight or OnWidth.
+    using SizesItems = std::function<void(int first, std::span<int> sizes)>;
+    SizesItems OnSizes;
     std::function<void(int index, engine::Node* view)> OnFill = [](int, engine::Node*) {};
     std::function<void(Direction)> OnPull = [](Direction) {};
     engine::Ref<engine::Node> ItemTemplate;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,36 @@ TEST_F(EndlessScrollTest, LayoutOfSizesPaddingAndSpacing) {
     ASSERT_EQ(list->PoolSize(), 11);
     EXPECT_FALSE(list->View(3)->ActiveSelf());
     ExpectRing();
+}
+
+// Sizes given in bulk lay out as the per-item callback does and take its place; what the
+// bulk callback leaves unset is 0, and what is below 0 is clamped as from the per-item one.
+TEST_F(EndlessScrollTest, SizesGivenInBulkLayOutAsPerItem) {
+    height = [](int i) { return 80 + (i * 37) % 40; };
+    list->TopPadding = 10;
+    list->ItemSpacing = 3;
+    list->InitData(300);
+    std::vector<float> perItem;
+    for (int k = 0; k < 300; ++k) perItem.push_back(list->PositionOf(k));
+    const float perItemLength = scene->content->GetRect().height;
+
+    std::vector<int> asked;
+    list->OnSizes = [&](int first, std::span<int> sizes) {
+        asked.push_back(first);
+        for (size_t j = 0; j < sizes.size(); ++j) sizes[j] = 80 + ((first + static_cast<int>(j)) * 37) % 40;
+    };
+    height = [](int) -> int { ADD_FAILURE() << "per-item callback asked though sizes come in bulk"; return 0; };
+    list->InitData(300);
+    EXPECT_EQ(asked, std::vector<int>{0});
+    for (int k = 0; k < 300; ++k) ASSERT_FLOAT_EQ(list->PositionOf(k), perItem[static_cast<size_t>(k)]) << k;
+    EXPECT_FLOAT_EQ(scene->content->GetRect().height, perItemLength);
+    ExpectRing();
+
+    LogCapture log;
+    list->OnSizes = [](int, std::span<int> sizes) { sizes[1] = -5; };  // the rest left unset
+    list->InitData(4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(list->SizeOf(k), 0) << k;
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "below 0, the first at item 1"));
 }
 
 TEST_F(EndlessScrollTest, ScrollingKeepsTheRingAndEveryVisibleItemShown) {
