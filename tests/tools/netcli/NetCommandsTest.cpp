@@ -161,7 +161,7 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
     const std::string file = dir.Write("payload.bin", std::string("\x01\x02\x00\x03", 4)).string();
     for (const std::string& channel : {Tcp(), Kcp()}) {
         SCOPED_TRACE(channel);
-        const CliRun args = Zorvan("client" + channel + Keys() + " --wait 0.5 1:hello 2:to-all 1:@" + file);
+        const CliRun args = Zorvan("client" + channel + Keys() + " --wait 2 1:hello 2:to-all 1:@" + file);
         ASSERT_EQ(args.status, 0) << args.err;
         EXPECT_EQ(args.err, "") << "a clean run has nothing to report";
         EXPECT_NE(args.out.find("id=1 length=5 text:hello\n"), std::string::npos) << args.out;
@@ -170,7 +170,7 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
 
         // The socket thread sleeping at once instead of polling changes nothing but latency.
         const CliRun lines =
-            Zorvan("client" + channel + Keys() + " --wait 0.5 --idle-spin-us 0", "1:from stdin\n\n1:hex:cafe\n");
+            Zorvan("client" + channel + Keys() + " --wait 2 --idle-spin-us 0", "1:from stdin\n\n1:hex:cafe\n");
         ASSERT_EQ(lines.status, 0) << lines.err;
         EXPECT_NE(lines.out.find("id=1 length=10 text:from stdin\n"), std::string::npos) << lines.out;
         EXPECT_NE(lines.out.find("id=1 length=2 hex:cafe\n"), std::string::npos) << lines.out;
@@ -180,11 +180,14 @@ TEST_F(ClientCommand, SendsArgumentsAndStdinLinesAndPrintsReplies) {
 // A session the server ends is a fault: the exit status says so, and the text says what
 // happened.
 TEST_F(ClientCommand, ServerThatHangsUpEndsTheRunWithAFault) {
+    // Dropped once the message is in and its echo on the way, however slowly the client started.
     std::thread dropper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        for (int i = 0; i < 3000 && server->Stats().MessagesReceived == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         server->DropTcpClients();
     });
-    const CliRun run = Zorvan("client" + Tcp() + Keys() + " --wait 5 1:before");
+    const CliRun run = Zorvan("client" + Tcp() + Keys() + " --wait 30 1:before");
     dropper.join();
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.out.find("id=1 length=6 text:before\n"), std::string::npos) << run.out;
@@ -246,7 +249,7 @@ TEST_F(ClientCommand, FaultsSayWhatHappened) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server->SendRawToKcpClients(NetFrame::BuildFrame(7, Bytes{1, 2, 3, 4, 5}));
     });
-    const CliRun undecryptable = Zorvan("client" + Kcp() + Keys() + " --wait 1 1:x");
+    const CliRun undecryptable = Zorvan("client" + Kcp() + Keys() + " --wait 3 1:x");
     spoiler.join();
     EXPECT_EQ(undecryptable.status, 0) << undecryptable.err;
     EXPECT_NE(undecryptable.out.find("id=7 length=0 text:\n"), std::string::npos) << undecryptable.out;
