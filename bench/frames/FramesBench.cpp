@@ -65,11 +65,17 @@ void Extract(benchmark::State& state, const Bytes& stream, const PayloadOptions&
     state.counters["allocs_per_pass"] = static_cast<double>(allocations) / CountedPasses;
 }
 
+constexpr int PlainFrames = 1024;
+constexpr size_t PlainFrameSize = 1024;
+// Header and flag byte in front of each message.
+constexpr size_t PlainMessageOffset = NetFrame::HeaderLength + 1;
+constexpr size_t PlainMessageSize = PlainFrameSize - PlainMessageOffset;
+
 // 1024 plain frames of 1 KiB each.
 Bytes PlainStream() {
     Bytes stream;
-    const Bytes message(1024 - 9, 'p');
-    for (int i = 0; i < 1024; ++i) {
+    const Bytes message(PlainMessageSize, 'p');
+    for (int i = 0; i < PlainFrames; ++i) {
         const Bytes frame = FrameWriter::EncodeTcpFrame(100 + i, message, nullptr, FrameWriter::BodyCompression::Never);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -82,12 +88,21 @@ void BM_Extract_Plain1KiBFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_Extract_Plain1KiBFrames);
 
+// The copies extraction cannot avoid: each message's bytes, from where they sit in the
+// stream, into one message-sized array, as the pooled record reused above receives them. The
+// same source and destination sizes keep both sides in the same caches.
 void BM_Memcpy_SameBytes(benchmark::State& state) {
     const Bytes stream = PlainStream();
-    Bytes out(stream.size());
+    Bytes out(PlainMessageSize);
+    // A size the compiler cannot see, so it calls the library's memcpy as extraction does
+    // instead of inlining a string move.
+    size_t size = PlainMessageSize;
+    benchmark::DoNotOptimize(size);
     for (auto _ : state) {
-        std::memcpy(out.data(), stream.data(), stream.size());
-        benchmark::ClobberMemory();
+        for (size_t frame = 0; frame < stream.size(); frame += PlainFrameSize) {
+            std::memcpy(out.data(), stream.data() + frame + PlainMessageOffset, size);
+            benchmark::ClobberMemory();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
