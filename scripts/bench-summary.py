@@ -12,8 +12,6 @@ import sys
 # program: [(label, benchmark, peer, how, target)]; "speed" is peer time / benchmark time,
 # "cost" is benchmark time / peer time.
 PAIRS = {
-    "bench_frames": [("extraction of 1 KiB frames vs memcpy", "BM_Extract_Plain1KiBFrames",
-                      "BM_Memcpy_SameBytes", "speed", ">= 0.8")],
     "bench_collections": [("BetterList cycle vs std::vector", "BM_BetterListCycle",
                            "BM_VectorCycle", "cost", "<= 1.05")],
     "bench_lists": [("list positions of 100,000 items vs plain prefix sum", "BM_EndlessScrollPositions",
@@ -28,6 +26,7 @@ PAIRS = {
 COUNTER_TARGETS = {
     "update_over_curl": "<= 0.7",
     "route_over_read": "<= 1.2",
+    "memcpy_over_extract": ">= 0.8",
 }
 
 

@@ -6,11 +6,14 @@
 #include <openssl/provider.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Median.h"
 #include "src/net/Compress.h"
 #include "src/net/FrameReader.h"
 #include "src/net/FrameWriter.h"
@@ -65,11 +68,17 @@ void Extract(benchmark::State& state, const Bytes& stream, const PayloadOptions&
     state.counters["allocs_per_pass"] = static_cast<double>(allocations) / CountedPasses;
 }
 
+constexpr int PlainFrames = 1024;
+constexpr size_t PlainFrameSize = 1024;
+// Header and flag byte in front of each message.
+constexpr size_t PlainMessageOffset = NetFrame::HeaderLength + 1;
+constexpr size_t PlainMessageSize = PlainFrameSize - PlainMessageOffset;
+
 // 1024 plain frames of 1 KiB each.
 Bytes PlainStream() {
     Bytes stream;
-    const Bytes message(1024 - 9, 'p');
-    for (int i = 0; i < 1024; ++i) {
+    const Bytes message(PlainMessageSize, 'p');
+    for (int i = 0; i < PlainFrames; ++i) {
         const Bytes frame = FrameWriter::EncodeTcpFrame(100 + i, message, nullptr, FrameWriter::BodyCompression::Never);
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -82,16 +91,78 @@ void BM_Extract_Plain1KiBFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_Extract_Plain1KiBFrames);
 
+// The copies extraction cannot avoid: each message's bytes, from where they sit in the
+// stream, into one message-sized array, as the pooled record reused above receives them. The
+// same source and destination sizes keep both sides in the same caches.
+class PayloadCopies {
+public:
+    explicit PayloadCopies(const Bytes& stream) : stream(stream), out(PlainMessageSize) {
+        // A size the compiler cannot see, so it calls the library's memcpy as extraction does
+        // instead of inlining a string move.
+        benchmark::DoNotOptimize(size);
+    }
+    void Pass() {
+        for (size_t frame = 0; frame < stream.size(); frame += PlainFrameSize) {
+            std::memcpy(out.data(), stream.data() + frame + PlainMessageOffset, size);
+            benchmark::ClobberMemory();
+        }
+    }
+
+private:
+    const Bytes& stream;
+    Bytes out;
+    size_t size = PlainMessageSize;
+};
+
 void BM_Memcpy_SameBytes(benchmark::State& state) {
     const Bytes stream = PlainStream();
-    Bytes out(stream.size());
-    for (auto _ : state) {
-        std::memcpy(out.data(), stream.data(), stream.size());
-        benchmark::ClobberMemory();
-    }
+    PayloadCopies copies(stream);
+    for (auto _ : state) copies.Pass();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_Memcpy_SameBytes);
+
+double Microseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The two above in one loop, pass for pass and taking turns at going first, so the drift of a
+// shared machine hits both alike; medians, so a disturbed pass does not decide.
+void BM_Extract_Plain1KiBFramesVsMemcpy(benchmark::State& state) {
+    const Bytes stream = PlainStream();
+    Bytes buffer = stream;
+    const PayloadOptions options{false, nullptr, NetSettings::DefaultMaxDecompressedBytes};
+    ReturningSink sink;
+    PayloadCopies copies(buffer);
+    const auto extract = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const FrameScan scan = ReadBuffer(buffer, static_cast<int64_t>(buffer.size()), options, sink);
+        if (!scan.ok) state.SkipWithError(scan.Describe().c_str());
+        return Microseconds(std::chrono::steady_clock::now() - start);
+    };
+    const auto copy = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        copies.Pass();
+        return Microseconds(std::chrono::steady_clock::now() - start);
+    };
+    extract();
+    copy();
+    std::vector<double> extractUs, copyUs;
+    bool extractFirst = true;
+    for (auto _ : state) {
+        if (extractFirst) {
+            extractUs.push_back(extract());
+            copyUs.push_back(copy());
+        } else {
+            copyUs.push_back(copy());
+            extractUs.push_back(extract());
+        }
+        extractFirst = !extractFirst;
+    }
+    const double extracted = bench::Median(extractUs), copied = bench::Median(copyUs);
+    state.counters["extract_us"] = extracted;
+    state.counters["memcpy_us"] = copied;
+    state.counters["memcpy_over_extract"] = copied / extracted;
+}
+BENCHMARK(BM_Extract_Plain1KiBFramesVsMemcpy)->Iterations(4000);
 
 // Raw binary messages that happen to begin with byte 1: delivered whole, beside the same
 // frames with flag 0 (BM_Extract_Plain1KiBFrames).

@@ -47,7 +47,16 @@ FrameFault DecodeTcpPayload(std::span<const uint8_t> payload, const PayloadOptio
         if (!detail.empty()) return FrameFault::DecryptFailed;
         body = plain;
     }
-    if (!body.empty()) info.flag = body[0];
+    if (body.empty()) {
+        out.clear();
+        return FrameFault::None;
+    }
+    info.flag = body[0];
+    // The common case, without the general decoder's checks.
+    if (body[0] == Compress::FlagNone) {
+        out.assign(body.begin() + 1, body.end());
+        return FrameFault::None;
+    }
     switch (Compress::StripFlagInto(body, out, options.maxDecompressed)) {
     case Compress::Stripped::Flag: return FrameFault::None;
     case Compress::Stripped::Unchanged:
@@ -98,6 +107,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
     const auto total = static_cast<size_t>(totalCount);
     FrameScan scan;
     std::string detail;  // written only on the way to a fault
+    ReceiveData::Source records;
     size_t index = 0;
     while (index < total) {
         if (!sink.IsCurrent()) return Fault(FrameFault::NotCurrent, index, 0);
@@ -109,7 +119,7 @@ FrameScan ReadBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Payloa
         const int32_t msgId = ReadInt32(buffer.data() + index + TCPDataLen);
         if (msgId == NetFrame::heartBeatId) sink.AcknowledgeHeartbeat();
 
-        ReceiveData* record = ReceiveData::GetOne();
+        ReceiveData* record = records.Take();
         FrameInfo info{index, length, msgId, -1};
         const FrameFault fault = DecodeTcpPayload(
             std::span<const uint8_t>(buffer.data() + index + HeaderLength, frameSize - HeaderLength), options,
@@ -138,6 +148,7 @@ FrameScan ReadUdpBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Pay
     if (!CountFits(buffer, totalCount)) return BadCount(totalCount);
     const auto total = static_cast<size_t>(totalCount);
     FrameScan scan;
+    ReceiveData::Source records;
     size_t p = 0;
     while (p < total) {
         if (total - p < static_cast<size_t>(HeaderLength)) break;
@@ -150,7 +161,7 @@ FrameScan ReadUdpBuffer(std::span<uint8_t> buffer, int64_t totalCount, const Pay
         const size_t frameSize = static_cast<size_t>(length) + TCPDataLen;
         if (total - p < frameSize) break;
 
-        ReceiveData* record = ReceiveData::GetOne();
+        ReceiveData* record = records.Take();
         const std::span<const uint8_t> payload(buffer.data() + p + HeaderLength, frameSize - HeaderLength);
         if (options.needCode && !payload.empty()) {
             const std::string error = PayloadCipher::DecryptInto(payload, options.keys, record->data);

@@ -2,14 +2,9 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
-#include <array>
-
 namespace zorvan {
 
 namespace {
-
-constexpr size_t RetainedCapacity = 64 * 1024;
-constexpr size_t BatchSize = 32;
 
 // Owns the records it holds, so nothing pooled outlives the process unreleased.
 class RecordPool {
@@ -26,44 +21,64 @@ RecordPool& Pool() {
     return pool;
 }
 
-// Each thread moves records to and from the shared queue in batches, so the queue's cost is
-// paid once per batch; a thread that returns what it took never touches the queue at all.
-// The batch goes back to the pool when its thread ends.
-struct LocalBatch {
-    std::array<ReceiveData*, BatchSize> items{};
-    size_t count = 0;
-    ~LocalBatch() {
-        if (count > 0) Pool().queue.enqueue_bulk(items.data(), count);
-    }
-};
+using Batch = ReceiveData::Batch;
 
-LocalBatch& Local() {
-    thread_local LocalBatch batch;
-    return batch;
+void Flush(Batch& batch) {
+    if (batch.count > 0) Pool().queue.enqueue_bulk(batch.items.data(), batch.count);
+    batch.count = 0;
+}
+
+// This thread's batch, made live on first use, or null once the thread is ending.
+Batch* Live(Batch& batch) {
+    // Puts the batch back into the pool when its thread ends. The batch itself has no
+    // destructor, so this separate object is made once per thread.
+    struct FlushAtThreadEnd {
+        Batch& batch;
+        ~FlushAtThreadEnd() {
+            Flush(batch);
+            // Records returned by later thread-exit destructors go straight to the shared queue.
+            batch.state = Batch::State::Ended;
+        }
+    };
+    if (batch.state == Batch::State::Ended) return nullptr;
+    if (batch.state == Batch::State::Unused) {
+        thread_local FlushAtThreadEnd flush{batch};
+        (void)flush;
+        batch.state = Batch::State::Live;
+    }
+    return &batch;
 }
 
 }  // namespace
 
-ReceiveData* ReceiveData::GetOne() {
-    LocalBatch& local = Local();
-    if (local.count == 0) local.count = Pool().queue.try_dequeue_bulk(local.items.data(), BatchSize);
-    if (local.count > 0) return local.items[--local.count];
+constinit thread_local Batch ReceiveData::threadBatch;
+
+ReceiveData::Source::Source() : local(Live(threadBatch)) {}
+
+ReceiveData* ReceiveData::Source::Refill() {
+    if (local == nullptr) {
+        ReceiveData* record = nullptr;
+        return Pool().queue.try_dequeue(record) ? record : new ReceiveData();
+    }
+    local->count = Pool().queue.try_dequeue_bulk(local->items.data(), Batch::Size);
+    if (local->count > 0) return local->items[--local->count];
     return new ReceiveData();
 }
 
-void ReceiveData::Return() {
-    // Small arrays keep their capacity for the next message; a rare large one is released so
-    // the pool does not pin megabytes per record.
+ReceiveData* ReceiveData::GetOne() { return Source().Take(); }
+
+void ReceiveData::ReturnSlow() {
     if (data.capacity() > RetainedCapacity) Bytes().swap(data);
     else data.clear();
     MsgId = 0;
     ConnectionVersion = 0;
-    LocalBatch& local = Local();
-    if (local.count == BatchSize) {
-        Pool().queue.enqueue_bulk(local.items.data(), BatchSize);
-        local.count = 0;
+    Batch* batch = Live(threadBatch);
+    if (batch == nullptr) {
+        Pool().queue.enqueue(this);
+        return;
     }
-    local.items[local.count++] = this;
+    if (batch->count == Batch::Size) Flush(*batch);
+    batch->items[batch->count++] = this;
 }
 
 }  // namespace zorvan
