@@ -16,6 +16,8 @@ PAIRS = {
                       "BM_Memcpy_SameBytes", "speed", ">= 0.8")],
     "bench_collections": [("BetterList cycle vs std::vector", "BM_BetterListCycle",
                            "BM_VectorCycle", "cost", "<= 1.05")],
+    "bench_frame_loop": [("frame of 10k components and 1k tasks vs its floor", "EngineFrame/10000/1000",
+                          "Floor/10000/1000", "cost", "<= 1.1")],
 }
 
 # counter: target, for ratios a benchmark computes itself.
