@@ -20,6 +20,8 @@ PAIRS = {
                      "BM_EndlessScrollPositionsInBulk", "BM_VectorPrefixSum", "cost", "<= 2"),
                     ("list positions vs prefix sum with the same size callback", "BM_EndlessScrollPositions",
                      "BM_VectorPrefixSumFromCallback", "cost", "none set")],
+    "bench_frame_loop": [("frame of 10k components and 1k tasks vs its floor", "EngineFrame/10000/1000",
+                          "Floor/10000/1000", "cost", "<= 1.1")],
 }
 
 # counter: target, for ratios a benchmark computes itself.

@@ -1,6 +1,5 @@
 // The task scheduler: one record per started (root) task, resumed in the frame's task phase.
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -22,12 +21,13 @@ namespace {
 class RecordTable {
 public:
     static constexpr size_t ChunkBits = 6, ChunkSize = size_t{1} << ChunkBits;
+    static_assert(ChunkSize == TaskRecordChunk::Size);
     size_t size() const { return count; }
-    TaskRecord& operator[](size_t i) { return (*chunks[i >> ChunkBits])[i & (ChunkSize - 1)]; }
+    TaskRecord& operator[](size_t i) { return chunks[i >> ChunkBits]->records[i & (ChunkSize - 1)]; }
     // Chunks stay put while records are added, so a walk may hold one across resumptions.
-    TaskRecord* Chunk(size_t c) { return chunks[c]->data(); }
+    TaskRecord* Chunk(size_t c) { return chunks[c]->records; }
     TaskRecord& emplace_back() {
-        if (count == chunks.size() * ChunkSize) chunks.push_back(std::make_unique<std::array<TaskRecord, ChunkSize>>());
+        if (count == chunks.size() * ChunkSize) chunks.push_back(std::make_unique<TaskRecordChunk>());
         return (*this)[count++];
     }
     void clear() {
@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<std::array<TaskRecord, ChunkSize>>> chunks;
+    std::vector<std::unique_ptr<TaskRecordChunk>> chunks;
     size_t count = 0;
 };
 
@@ -54,22 +54,23 @@ Scheduler& scheduler() {
 
 void Release(TaskRecord& r) {
     Scheduler& s = scheduler();
-    std::coroutine_handle<> root = r.root;
-    const uint32_t generation = r.generation + 1, index = r.index;
+    TaskRecordRest& rest = RestOf(&r);
+    std::coroutine_handle<> root = rest.root;
+    const uint32_t generation = rest.generation + 1, index = rest.index;
     r = TaskRecord{};
-    r.generation = generation;
-    r.index = index;
-    s.free.push_back(r.index);
+    rest = TaskRecordRest{};
+    rest.generation = generation;
+    rest.index = index;
+    s.free.push_back(index);
     --s.activeCount;
     if (root) root.destroy();  // destructors of the locals may start or stop other tasks
 }
 
-Task::Handle RootOf(const TaskRecord& r) { return Task::Handle::from_address(r.root.address()); }
-
 void Finish(TaskRecord& r) {
-    if (r.root.done() && RootOf(r).promise().error) {
+    const Task::Handle root = Task::Handle::from_address(RestOf(&r).root.address());
+    if (root.done() && root.promise().error) {
         try {
-            std::rethrow_exception(RootOf(r).promise().error);
+            std::rethrow_exception(root.promise().error);
         } catch (const std::exception& e) {
             Log::Exception(e);
         } catch (...) {
@@ -124,15 +125,16 @@ struct Now {
 bool Due(TaskRecord& r, const Now& now) {
     switch (r.kind) {
         case WaitKind::NextFrame: return true;
-        case WaitKind::GameTime: return now.game >= r.until;
-        case WaitKind::RealTime: return now.real >= r.until;
+        case WaitKind::GameTime: return now.game >= RestOf(&r).until;
+        case WaitKind::RealTime: return now.real >= RestOf(&r).until;
         case WaitKind::Poll: {
             // Counts as running while it polls: a predicate that stops its own task (or its
             // owner) must not destroy the frame that holds it while it still runs.
             const Pushed polling(&r);
             bool due = false;
             try {
-                due = r.poll(r.target);
+                const TaskRecordRest& rest = RestOf(&r);
+                due = rest.poll(rest.target);
             } catch (const std::exception& e) {
                 Log::Exception(e);
                 r.ended = true;
@@ -181,7 +183,9 @@ void StopOwned(Component& owner) {
     const ObjectId id = owner.Id();
     for (size_t i = 0; i < s.records.size(); ++i) {
         TaskRecord& r = s.records[i];
-        if (!r.active || r.ownerIndex == 0 || r.ownerIndex != id.index || r.ownerGeneration != id.generation) continue;
+        if (!r.active) continue;
+        const TaskRecordRest& rest = RestOf(&r);
+        if (rest.ownerIndex == 0 || rest.ownerIndex != id.index || rest.ownerGeneration != id.generation) continue;
         if (Running(r)) r.ended = true;
         else Release(r);
     }
@@ -210,7 +214,7 @@ TaskRecord* Lookup(TaskHandle h) {
     Scheduler& s = scheduler();
     if (h.index >= s.records.size()) return nullptr;
     TaskRecord& r = s.records[h.index];
-    return r.active && r.generation == h.generation ? &r : nullptr;
+    return r.active && RestOf(&r).generation == h.generation ? &r : nullptr;
 }
 
 }  // namespace
@@ -236,19 +240,20 @@ TaskHandle StartTask(Component* owner, Task task) {
         s.free.pop_back();
     } else {
         index = static_cast<uint32_t>(s.records.size());
-        s.records.emplace_back().index = index;
+        detail::RestOf(&s.records.emplace_back()).index = index;
     }
     detail::TaskRecord& r = s.records[index];
+    detail::TaskRecordRest& rest = detail::RestOf(&r);
     Task::Handle root = task.Release();
     root.promise().record = &r;
-    r.root = r.leaf = root;
+    r.leaf = rest.root = root;
     if (owner) {
-        r.ownerIndex = owner->Id().index;
-        r.ownerGeneration = owner->Id().generation;
+        rest.ownerIndex = owner->Id().index;
+        rest.ownerGeneration = owner->Id().generation;
     }
     r.active = true;
     ++s.activeCount;
-    const TaskHandle handle{index, r.generation};
+    const TaskHandle handle{index, rest.generation};
     r.frame = Time::FrameCount();  // not resumed again by this frame's task phase
     detail::Pushed starting(nullptr);
     detail::Resume(r, starting.here);

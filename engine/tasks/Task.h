@@ -5,6 +5,7 @@
 //   Task Blink(Node* n) { while (true) { n->SetActive(!n->ActiveSelf()); co_await WaitForSeconds(0.5f); } }
 //   StartTask(this, Blink(node));
 //
+// Tasks are made and run on the main thread: their frames come from the engine's slabs.
 // A task is lazy: made but not started, it does nothing. StartTask runs it at once up to its
 // first suspension. It can await NextFrame(), WaitForSeconds (scaled game time), a reusable
 // WaitForSecondsRealtime, WaitUntil(predicate), another Task (which starts at once; the parent
@@ -24,10 +25,13 @@
 // from inside a task (or a wait's predicate) resumes no task: that task is still running.
 #include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/core/Slab.h"
 
 namespace zorvan::engine {
 
@@ -40,34 +44,54 @@ enum class WaitKind : uint8_t { NextFrame, GameTime, RealTime, Poll };
 // The frame of a free record: never due.
 inline constexpr int NeverFrame = INT32_MAX;
 
-// One per started (root) task; nested tasks share their root's record. The awaiters write
-// their wait here directly: resuming a task is on the per-frame path.
-struct alignas(64) TaskRecord {
+// One per started (root) task; nested tasks share their root's record. The task phase
+// reads only this part, so four records share a cache line; the rest sits in its chunk's
+// second block. The awaiters write their wait here directly: resuming a task is on the
+// per-frame path.
+struct TaskRecord {
     std::coroutine_handle<> leaf;  // the innermost running task
-    std::coroutine_handle<> root;
-    double until = 0;
-    bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
-    const void* target = nullptr;
-    int frame = NeverFrame;  // started in: the task phase takes it from the next frame on
-    uint32_t generation = 1;
-    uint32_t index = 0;
-    uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner
+    int frame = NeverFrame;        // started in: the task phase takes it from the next frame on
     WaitKind kind = WaitKind::NextFrame;
     bool active = false;
     bool ended = false;  // released after the current resumption: the root returned or a stop came
 };
-static_assert(sizeof(TaskRecord) == 64, "one cache line per task");
+static_assert(sizeof(TaskRecord) == 16, "four records to a cache line");
+
+struct TaskRecordRest {
+    std::coroutine_handle<> root;
+    double until = 0;
+    bool (*poll)(const void*) = nullptr;  // WaitUntil and engine requests
+    const void* target = nullptr;
+    uint32_t generation = 1;
+    uint32_t index = 0;
+    uint32_t ownerIndex = 0, ownerGeneration = 0;  // slot 0: no owner
+};
+
+// Aligned to its own size, so a record's address leads to its chunk without a pointer.
+struct alignas(4096) TaskRecordChunk {
+    static constexpr std::size_t Size = 64;
+    TaskRecord records[Size];
+    TaskRecordRest rest[Size];
+};
+static_assert(sizeof(TaskRecordChunk) == alignof(TaskRecordChunk));
+
+inline TaskRecordRest& RestOf(TaskRecord* r) {
+    auto* chunk = reinterpret_cast<TaskRecordChunk*>(reinterpret_cast<std::uintptr_t>(r) &
+                                                     ~std::uintptr_t{alignof(TaskRecordChunk) - 1});
+    return chunk->rest[r - chunk->records];
+}
 
 inline void SetWait(TaskRecord* r, WaitKind kind, double until = 0) {
     if (!r) return;
     r->kind = kind;
-    r->until = until;
+    RestOf(r).until = until;
 }
 inline void SetWaitPoll(TaskRecord* r, bool (*poll)(const void*), const void* target) {
     if (!r) return;
     r->kind = WaitKind::Poll;
-    r->poll = poll;
-    r->target = target;
+    TaskRecordRest& rest = RestOf(r);
+    rest.poll = poll;
+    rest.target = target;
 }
 inline void SetLeaf(TaskRecord* r, std::coroutine_handle<> leaf) {
     if (r) r->leaf = leaf;
@@ -114,6 +138,11 @@ public:
         detail::TaskRecord* record = nullptr;  // the root task's record, shared by nested tasks
         std::coroutine_handle<> continuation;
         std::exception_ptr error;
+
+        // Frames made one after another sit side by side in the slab, each small one in
+        // its own cache line: the task phase walks them in the order they started.
+        static void* operator new(std::size_t size) { return Slab::Allocate(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { Slab::Free(p, size); }
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

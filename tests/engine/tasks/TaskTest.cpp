@@ -353,6 +353,69 @@ TEST_F(Tasks, StaleHandleDoesNotReachARecycledRecord) {
     EXPECT_TRUE(second.IsRunning());
 }
 
+Task WakesAfter(std::vector<int>& woke, int i, float seconds) {
+    co_await WaitForSeconds(seconds);
+    woke[i] = Time::FrameCount();
+}
+
+Task WakesWhenOpen(std::vector<int>& woke, int i, const std::vector<char>& open) {
+    const WaitUntil wait([&open, i] { return open[i] != 0; });
+    co_await wait;
+    woke[i] = Time::FrameCount();
+}
+
+Task CountsFrames(int& resumes) {
+    while (true) {
+        co_await NextFrame();
+        ++resumes;
+    }
+}
+
+// Records are kept in chunks: each wait, owner and handle must reach its own record in
+// every chunk, not one of another chunk at the same place.
+TEST_F(Tasks, WaitsOwnersAndHandlesHoldAcrossManyRecords) {
+    constexpr int Count = 300;
+    std::vector<int> woke(Count, -1), resumes(Count, 0);
+    std::vector<char> open(Count, 0);
+    std::vector<Owner*> owners;
+    for (int o = 0; o < 4; ++o) owners.push_back(Node::Create("owner")->AddComponent<Owner>());
+    std::vector<TaskHandle> handles;
+    for (int i = 0; i < Count; ++i) {
+        switch (i % 3) {
+            case 0: handles.push_back(StartTask(WakesAfter(woke, i, static_cast<float>(i % 7) * 0.1f + 0.05f))); break;
+            case 1: handles.push_back(StartTask(WakesWhenOpen(woke, i, open))); break;
+            default: handles.push_back(StartTask(owners[static_cast<size_t>(i % 4)], CountsFrames(resumes[i]))); break;
+        }
+    }
+    Step(2, 0.1);
+    for (int i = 1; i < Count; i += 3) open[static_cast<size_t>(i)] = i % 2 == 0;
+    Step(1, 0.1);
+    DestroyImmediate(owners[1]->GetNode());
+    Step(6, 0.1);
+    int running = 0;
+    for (int i = 0; i < Count; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        switch (i % 3) {
+            case 0:
+                EXPECT_EQ(woke[k], i % 7 + 1) << i;
+                EXPECT_FALSE(handles[k].IsRunning()) << i;
+                break;
+            case 1:
+                EXPECT_EQ(woke[k], i % 2 == 0 ? 3 : -1) << i;
+                EXPECT_EQ(handles[k].IsRunning(), i % 2 != 0) << i;
+                break;
+            default:
+                EXPECT_EQ(resumes[k], i % 4 == 1 ? 3 : 9) << i;
+                EXPECT_EQ(handles[k].IsRunning(), i % 4 != 1) << i;
+                break;
+        }
+        running += handles[k].IsRunning() ? 1 : 0;
+    }
+    EXPECT_EQ(RunningTaskCount(), running);
+    for (TaskHandle h : handles) StopTask(h);
+    EXPECT_EQ(RunningTaskCount(), 0);
+}
+
 struct FakeRequest {
     int polls = 0;
     int doneAfter = 0;
