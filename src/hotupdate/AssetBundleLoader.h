@@ -59,8 +59,15 @@ public:
                                  std::string& error);
 
     static engine::Task WaitCachingReady(ErrorCallback onError);
+    // One transfer's length as its manifest gives it, taken when its load starts: with two loads
+    // in flight the shared progress statics hold whichever started last.
+    struct TransferLength {
+        int64_t manifest = 0;
+        bool adopted = false;  // a disagreement was found, logged and measured against
+    };
+    // Without a length, the one in the progress statics when the wait starts.
     static engine::Task WaitAssetBundleRequest(engine::BundleRequest* request, std::string displayName,
-                                               ErrorCallback onError);
+                                               ErrorCallback onError, TransferLength* length = nullptr);
 
     // Hash mode: through the bundle cache, stored under (bundle name, hash).
     static engine::Task LoadAssetBundle(std::string url, std::string assetBundleName, engine::codec::Hash128 hash128,

@@ -27,13 +27,16 @@ std::string ProbeSuffix(const char* label, bool ok, const std::string& error) {
     return ok ? std::string() : fmt::format(" {0}={1}", label, error);
 }
 
+AssetBundleLoader::TransferLength StartTransfer() { return {AssetBundleUpdate::curDataSize}; }
+
 // The progress measures a transfer against its real length once that is known; a manifest
-// whose Size disagrees is logged once per transfer.
-void AdoptActualSize(std::string_view name, uint64_t actual) {
+// whose Size disagrees with the transfer's own is logged once per transfer.
+void AdoptActualSize(std::string_view name, uint64_t actual, AssetBundleLoader::TransferLength& length) {
     const auto size = static_cast<int64_t>(actual);
-    if (!AssetBundleUpdate::trackTransferStats || size == AssetBundleUpdate::curDataSize) return;
+    if (!AssetBundleUpdate::trackTransferStats || length.adopted || size == length.manifest) return;
+    length.adopted = true;
     engine::Log::Warning(fmt::format("[热更新诊断] 资源包大小与清单不符 name={0} manifestSize={1} actualSize={2}", name,
-                                     AssetBundleUpdate::curDataSize, size));
+                                     length.manifest, size));
     AssetBundleUpdate::curDataSize = size;
 }
 
@@ -47,7 +50,10 @@ void AssetBundleLoader::SetupRequest(BundleRequest* request, std::string_view ur
     if (request && IsRemoteUrl(url)) request->SetTimeout(RemoteRequestTimeoutSeconds);
 }
 
-Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::string displayName, ErrorCallback onError) {
+Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::string displayName, ErrorCallback onError,
+                                               TransferLength* length) {
+    TransferLength own = StartTransfer();
+    TransferLength& transfer = length ? *length : own;
     const double start = LoaderNow();
     uint64_t lastBytes = 0;
     double lastSample = start;
@@ -64,7 +70,7 @@ Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::stri
                 onError(fmt::format("AssetBundle 请求超时：{0}，已等待 {1:.0f} 秒。", displayName, AssetBundleHardTimeoutSeconds));
             co_return;
         }
-        if (const auto expected = request->ExpectedBytes()) AdoptActualSize(displayName, *expected);
+        if (const auto expected = request->ExpectedBytes()) AdoptActualSize(displayName, *expected, transfer);
         if (AssetBundleUpdate::trackTransferStats && now - lastSample >= SpeedSampleInterval) {
             const uint64_t bytes = request->DownloadedBytes();
             const int64_t speed =
@@ -80,6 +86,7 @@ Task AssetBundleLoader::WaitAssetBundleRequest(BundleRequest* request, std::stri
 Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::codec::Hash128 hash128,
                                         uint32_t crc, BundleCallback callback) {
     const std::string& name = assetBundleName;
+    TransferLength length = StartTransfer();  // before the first wait, while the statics are this load's
     const double start = LoaderNow();
     std::string readyError;
     ErrorCallback takeReadyError = [&readyError](const std::string& error) { readyError = error; };
@@ -113,7 +120,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
     }
     if (err.empty()) {
         ErrorCallback takeWaitError = [&err](const std::string& error) { err = error; };
-        co_await WaitAssetBundleRequest(request.get(), name, takeWaitError);
+        co_await WaitAssetBundleRequest(request.get(), name, takeWaitError, &length);
         if (err.empty() && HasError(request.get())) err = request->Error();
     }
     if (!err.empty()) {
@@ -126,7 +133,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundle
     }
 
     const uint64_t bytes = request->DownloadedBytes();
-    if (!request->FromCache()) AdoptActualSize(name, bytes);
+    if (!request->FromCache()) AdoptActualSize(name, bytes, length);
     if (AssetBundleUpdate::trackTransferStats) {
         AssetBundleUpdate::downloadSize = static_cast<int64_t>(bytes);
         AssetBundleUpdate::downloadSpeed = 0;
@@ -235,6 +242,7 @@ Task AssetBundleLoader::LoadAssetBundleFromFile(std::string filePath, std::strin
 
 Task AssetBundleLoader::LoadAssetBundle(std::string url, CachedAssetBundle cachedAssetBundle, uint32_t crc,
                                         BundleCallback callback) {
+    TransferLength length = StartTransfer();
     std::string err;
     ErrorCallback takeError = [&err](const std::string& error) { err = error; };
     co_await WaitCachingReady(takeError);
@@ -251,7 +259,7 @@ Task AssetBundleLoader::LoadAssetBundle(std::string url, CachedAssetBundle cache
         err = e.what();
     }
     if (err.empty()) {
-        co_await WaitAssetBundleRequest(request.get(), cachedAssetBundle.name, takeError);
+        co_await WaitAssetBundleRequest(request.get(), cachedAssetBundle.name, takeError, &length);
         if (err.empty() && HasError(request.get())) err = request->Error();
     }
     if (!err.empty()) {

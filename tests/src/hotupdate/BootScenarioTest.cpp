@@ -378,6 +378,24 @@ TEST_F(Scenario, ProgressStaysWithinTheBarAndSpeedsAreSane) {
     }
 }
 
+// Two slow downloads in flight at once, each as large as its manifest says: neither is
+// compared with the other's size, so nothing disagrees.
+TEST_F(Scenario, TwoDownloadsAtOnceAreEachMeasuredAgainstTheirOwnSize) {
+    auto r1 = SampleContent();
+    WritePackaged(r1, 1);
+    auto r2 = Changed(r1, {"b_p", "d_p"});
+    r2.PutAsset("b_p/big.bin", std::vector<uint8_t>(60000, 3));
+    r2.PutAsset("d_p/big.bin", std::vector<uint8_t>(90000, 7));
+    Publish(r2, 2, server.Root());
+    auto slow = Rule(Android + "/AssetBundles/");
+    slow.bytesPerSecond = 300000;
+    server.SetFaults({slow});
+
+    const RunOutcome run = Run(Url());
+    ASSERT_TRUE(run.completed);
+    EXPECT_FALSE(capture->Contains(engine::LogLevel::Warning, "资源包大小与清单不符")) << "sizes all agree";
+}
+
 TEST_F(Scenario, ProgressUsesTheRealLengthWhenTheManifestSizeIsWrong) {
     PublishSlowBigBundle(100000, 200000);
     const auto manifestFile = server.Root() / (Base + "/Android/UpdateManifest.txt");
