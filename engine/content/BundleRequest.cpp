@@ -65,6 +65,49 @@ void OpenInto(Shared& shared, const std::function<std::shared_ptr<Bundle>()>& op
     }
 }
 
+// A load that clears the bundle's other versions has its folder listed on a second worker
+// while the first checks the bytes; what was listed is removed once the check has passed,
+// still before the request is done. Whichever of the two jobs ends last runs the ending.
+class FolderSweepJoin {
+public:
+    using Ending = std::function<void(const BundleCache::FolderSweep&)>;
+
+    // Posted after the checking job, so that the longer job starts first. A download being
+    // checked is still its partial file, which becomes the version and is not the others'.
+    static void List(const std::shared_ptr<FolderSweepJoin>& join, const BundleCache& cache, const std::string& name,
+                     const Hash128& keep, std::string checkedPartial = {}) {
+        if (!join) return;
+        detail::ContentWorker::Post([join, cache, name, keep, checkedPartial] {
+            try {
+                join->sweep = cache.ListOtherCachedVersions(name, keep);
+                std::erase(join->sweep.partials, checkedPartial);
+            } catch (const std::exception&) {
+                join->sweep.listed = false;
+            }
+            join->Arrive();
+        });
+    }
+
+    // Once, from the checking job; null when nothing is to follow (the check failed).
+    static void End(const std::shared_ptr<FolderSweepJoin>& join, Ending ending) {
+        if (!join) {
+            if (ending) ending(BundleCache::FolderSweep{});
+            return;
+        }
+        join->ending = std::move(ending);
+        join->Arrive();
+    }
+
+private:
+    void Arrive() {
+        if (left.fetch_sub(1, std::memory_order_acq_rel) == 1 && ending) ending(sweep);
+    }
+
+    std::atomic<int> left{2};
+    BundleCache::FolderSweep sweep;
+    Ending ending;
+};
+
 }  // namespace
 
 BundleRequest::BundleRequest(Kind kind, std::string address, uint32_t crc)
@@ -122,27 +165,34 @@ void BundleRequest::Send() {
         case Kind::Url:
             StartDownload();
             break;
-        case Kind::Cached:
+        case Kind::Cached: {
             // The worker opens the version; a missing one comes back as a download to start.
             // Nothing here touches the disk: a cached start costs the frame loop no system call.
-            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, clear = clearOthers] {
+            auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>() : nullptr;
+            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, sweep] {
                 try {
                     auto source = BundleSource::OpenFileIfPresent(cache.PathOf(name, hash));
                     if (!source) {
                         state->Post(WebResult::InProgress, "", nullptr, true);
+                        FolderSweepJoin::End(sweep, nullptr);
                         return;
                     }
-                    auto bundle = Bundle::Open(std::move(source), crc);
-                    if (clear && !state->cancelled) cache.ClearOtherCachedVersions(name, hash);
-                    state->Post(WebResult::Success, "", std::move(bundle), false, true);
+                    std::shared_ptr<Bundle> bundle = Bundle::Open(std::move(source), crc);
+                    FolderSweepJoin::End(sweep, [state, bundle](const BundleCache::FolderSweep& others) {
+                        if (!state->cancelled) BundleCache::RemoveListed(others);
+                        state->Post(WebResult::Success, "", bundle, false, true);
+                    });
                 } catch (const std::exception& e) {
                     // A damaged or stale entry is never loaded: drop it and fetch the version again.
                     Log::Warning("cached bundle " + name + " " + hash.ToString() + " removed: " + e.what());
                     cache.Remove(name, hash);
                     state->Post(WebResult::InProgress, "", nullptr, true);
+                    FolderSweepJoin::End(sweep, nullptr);
                 }
             });
+            FolderSweepJoin::List(sweep, cache, name, hash);
             break;
+        }
     }
 }
 
@@ -180,8 +230,8 @@ void BundleRequest::StartDownload() {
             });
             return;
         }
-        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath,
-                                     clear = clearOthers] {
+        auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>() : nullptr;
+        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath, sweep] {
             try {
                 // Verified from the partial file in one pass for both hashes; the open file
                 // survives the rename. The bytes must be the release's: code is loaded from these
@@ -195,14 +245,19 @@ void BundleRequest::StartDownload() {
                 // Complete and sound: a later request only has to verify and adopt it.
                 if (state->cancelled) return;
                 cache.Adopt(temp, name, hash);
-                if (clear) cache.ClearOtherCachedVersions(name, hash);
-                state->Post(WebResult::Success, "", std::move(bundle));
+                FolderSweepJoin::End(sweep, [state, bundle = std::shared_ptr<Bundle>(std::move(bundle))](
+                                                const BundleCache::FolderSweep& others) {
+                    BundleCache::RemoveListed(others);
+                    state->Post(WebResult::Success, "", bundle);
+                });
             } catch (const std::exception& e) {
                 // Bytes that are not the release's are no start for the next try either.
                 unlink(temp.c_str());
                 state->Post(WebResult::DataError, e.what(), nullptr);
+                FolderSweepJoin::End(sweep, nullptr);
             }
         });
+        FolderSweepJoin::List(sweep, cache, name, hash, tempPath);
     });
     web.Send();
 }
