@@ -67,42 +67,60 @@ void OpenInto(Shared& shared, const std::function<std::shared_ptr<Bundle>()>& op
 
 // A load that clears the bundle's other versions has its folder listed on a second worker
 // while the first checks the bytes; what was listed is removed once the check has passed,
-// still before the request is done. Whichever of the two jobs ends last runs the ending.
+// still before the request is done. A check that ends before the listing has started lists
+// the folder itself, so a load never waits for a second thread to be scheduled.
 class FolderSweepJoin {
 public:
     using Ending = std::function<void(const BundleCache::FolderSweep&)>;
 
-    // Posted after the checking job, so that the longer job starts first. A download being
-    // checked is still its partial file, which becomes the version and is not the others'.
-    static void List(const std::shared_ptr<FolderSweepJoin>& join, const BundleCache& cache, const std::string& name,
-                     const Hash128& keep, std::string checkedPartial = {}) {
+    // A download being checked is still its partial file, which becomes the version and is
+    // not one of the others.
+    FolderSweepJoin(BundleCache cache, std::string name, const Hash128& keep, std::string checkedPartial = {})
+        : cache(std::move(cache)), name(std::move(name)), keep(keep), checkedPartial(std::move(checkedPartial)) {}
+
+    // Posted after the checking job, so that the longer job starts first.
+    static void Post(const std::shared_ptr<FolderSweepJoin>& join) {
         if (!join) return;
-        detail::ContentWorker::Post([join, cache, name, keep, checkedPartial] {
-            try {
-                join->sweep = cache.ListOtherCachedVersions(name, keep);
-                std::erase(join->sweep.partials, checkedPartial);
-            } catch (const std::exception&) {
-                join->sweep.listed = false;
-            }
-            join->Arrive();
+        detail::ContentWorker::Post([join] {
+            if (!join->claimed.exchange(true, std::memory_order_acq_rel)) join->List();
         });
     }
 
-    // Once, from the checking job; null when nothing is to follow (the check failed).
+    // Once, from the checking job: ending runs once the folder is listed; null when nothing
+    // is to follow (the check failed), and a listing not yet started is then not made.
     static void End(const std::shared_ptr<FolderSweepJoin>& join, Ending ending) {
         if (!join) {
             if (ending) ending(BundleCache::FolderSweep{});
             return;
         }
+        const bool unclaimed = !join->claimed.exchange(true, std::memory_order_acq_rel);
+        const bool listHere = ending && unclaimed;
         join->ending = std::move(ending);
+        if (listHere) join->List();
         join->Arrive();
     }
 
 private:
+    void List() {
+        try {
+            sweep = cache.ListOtherCachedVersions(name, keep);
+            std::erase(sweep.partials, checkedPartial);
+        } catch (const std::exception&) {
+            sweep.listed = false;
+        }
+        Arrive();
+    }
+
+    // Twice: once the folder is listed and once the check has ended.
     void Arrive() {
         if (left.fetch_sub(1, std::memory_order_acq_rel) == 1 && ending) ending(sweep);
     }
 
+    const BundleCache cache;
+    const std::string name;
+    const Hash128 keep;
+    const std::string checkedPartial;
+    std::atomic<bool> claimed{false};
     std::atomic<int> left{2};
     BundleCache::FolderSweep sweep;
     Ending ending;
@@ -168,7 +186,7 @@ void BundleRequest::Send() {
         case Kind::Cached: {
             // The worker opens the version; a missing one comes back as a download to start.
             // Nothing here touches the disk: a cached start costs the frame loop no system call.
-            auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>() : nullptr;
+            auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>(cache, name, hash) : nullptr;
             detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, sweep] {
                 try {
                     auto source = BundleSource::OpenFileIfPresent(cache.PathOf(name, hash));
@@ -190,7 +208,7 @@ void BundleRequest::Send() {
                     FolderSweepJoin::End(sweep, nullptr);
                 }
             });
-            FolderSweepJoin::List(sweep, cache, name, hash);
+            FolderSweepJoin::Post(sweep);
             break;
         }
     }
@@ -230,7 +248,7 @@ void BundleRequest::StartDownload() {
             });
             return;
         }
-        auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>() : nullptr;
+        auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>(cache, name, hash, tempPath) : nullptr;
         detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath, sweep] {
             try {
                 // Verified from the partial file in one pass for both hashes; the open file
@@ -257,7 +275,7 @@ void BundleRequest::StartDownload() {
                 FolderSweepJoin::End(sweep, nullptr);
             }
         });
-        FolderSweepJoin::List(sweep, cache, name, hash, tempPath);
+        FolderSweepJoin::Post(sweep);
     });
     web.Send();
 }
