@@ -216,44 +216,32 @@ bool BundleCache::Remove(std::string_view name, const Hash128& hash) const {
     return fs::remove(PathOf(name, hash), ec) && !ec;
 }
 
+// Every load that succeeds ends here, so this lists the folder with the plain directory calls
+// instead of building a path object per entry.
 bool BundleCache::ClearOtherCachedVersions(std::string_view name, const Hash128& keepHash) const {
-    return RemoveListed(ListOtherCachedVersions(name, keepHash));
-}
-
-// Every load that succeeds lists its folder, so this uses the plain directory calls instead
-// of building a path object per entry.
-BundleCache::FolderSweep BundleCache::ListOtherCachedVersions(std::string_view name, const Hash128& keepHash) const {
-    FolderSweep sweep;
     const std::string folder = FolderOf(name);
     DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        sweep.listed = errno == ENOENT;
-        return sweep;
-    }
+    if (!dir) return errno == ENOENT;
     const std::string keep = keepHash.ToString();
+    bool ok = true;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
         if (!entry) {
-            sweep.listed = errno == 0;
+            ok = ok && errno == 0;
             break;
         }
         const std::string_view file = entry->d_name;
         if (file == keep) continue;
         const TempKind temp = TempKindOf(file);
-        if (temp == TempKind::Partial)
-            sweep.partials.push_back(Join(folder, file));
-        else if (IsVersionFileName(file) || temp == TempKind::Orphan)
-            sweep.files.push_back(Join(folder, file));
+        if (temp == TempKind::Partial) {
+            ok = RemoveUnlocked(Join(folder, file)) && ok;
+            continue;
+        }
+        if (!IsVersionFileName(file) && temp != TempKind::Orphan) continue;
+        ok = std::remove(Join(folder, file).c_str()) == 0 && ok;
     }
     closedir(dir);
-    return sweep;
-}
-
-bool BundleCache::RemoveListed(const FolderSweep& sweep) {
-    bool ok = sweep.listed;
-    for (const std::string& path : sweep.partials) ok = RemoveUnlocked(path) && ok;
-    for (const std::string& path : sweep.files) ok = std::remove(path.c_str()) == 0 && ok;
     return ok;
 }
 

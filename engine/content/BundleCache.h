@@ -72,18 +72,6 @@ public:
     // Removes every version of the bundle but keepHash, with the partial downloads of the
     // others and the temporary files of dead processes; true when nothing failed.
     bool ClearOtherCachedVersions(std::string_view name, const Hash128& keepHash) const;
-
-    // ClearOtherCachedVersions in two steps, so that the folder can be listed while the kept
-    // version is still being checked: what is there to remove, then removing it.
-    struct FolderSweep {
-        std::vector<std::string> partials;  // downloads so far; removed unless being written
-        std::vector<std::string> files;     // other versions and temporary files of dead processes
-        bool listed = true;                 // false when the folder could not be read
-    };
-    // Throws std::invalid_argument for a name that is no valid bundle name.
-    FolderSweep ListOtherCachedVersions(std::string_view name, const Hash128& keepHash) const;
-    // True when the listing and every removal succeeded.
-    static bool RemoveListed(const FolderSweep& sweep);
     // Removes every bundle; true when nothing failed.
     bool ClearAll() const;
     // Every stored version, by name then hash.

@@ -65,67 +65,6 @@ void OpenInto(Shared& shared, const std::function<std::shared_ptr<Bundle>()>& op
     }
 }
 
-// A load that clears the bundle's other versions has its folder listed on a second worker
-// while the first checks the bytes; what was listed is removed once the check has passed,
-// still before the request is done. A check that ends before the listing has started lists
-// the folder itself, so a load never waits for a second thread to be scheduled.
-class FolderSweepJoin {
-public:
-    using Ending = std::function<void(const BundleCache::FolderSweep&)>;
-
-    // A download being checked is still its partial file, which becomes the version and is
-    // not one of the others.
-    FolderSweepJoin(BundleCache cache, std::string name, const Hash128& keep, std::string checkedPartial = {})
-        : cache(std::move(cache)), name(std::move(name)), keep(keep), checkedPartial(std::move(checkedPartial)) {}
-
-    // Posted after the checking job, so that the longer job starts first.
-    static void Post(const std::shared_ptr<FolderSweepJoin>& join) {
-        if (!join) return;
-        detail::ContentWorker::Post([join] {
-            if (!join->claimed.exchange(true, std::memory_order_acq_rel)) join->List();
-        });
-    }
-
-    // Once, from the checking job: ending runs once the folder is listed; null when nothing
-    // is to follow (the check failed), and a listing not yet started is then not made.
-    static void End(const std::shared_ptr<FolderSweepJoin>& join, Ending ending) {
-        if (!join) {
-            if (ending) ending(BundleCache::FolderSweep{});
-            return;
-        }
-        const bool unclaimed = !join->claimed.exchange(true, std::memory_order_acq_rel);
-        const bool listHere = ending && unclaimed;
-        join->ending = std::move(ending);
-        if (listHere) join->List();
-        join->Arrive();
-    }
-
-private:
-    void List() {
-        try {
-            sweep = cache.ListOtherCachedVersions(name, keep);
-            std::erase(sweep.partials, checkedPartial);
-        } catch (const std::exception&) {
-            sweep.listed = false;
-        }
-        Arrive();
-    }
-
-    // Twice: once the folder is listed and once the check has ended.
-    void Arrive() {
-        if (left.fetch_sub(1, std::memory_order_acq_rel) == 1 && ending) ending(sweep);
-    }
-
-    const BundleCache cache;
-    const std::string name;
-    const Hash128 keep;
-    const std::string checkedPartial;
-    std::atomic<bool> claimed{false};
-    std::atomic<int> left{2};
-    BundleCache::FolderSweep sweep;
-    Ending ending;
-};
-
 }  // namespace
 
 BundleRequest::BundleRequest(Kind kind, std::string address, uint32_t crc)
@@ -183,34 +122,27 @@ void BundleRequest::Send() {
         case Kind::Url:
             StartDownload();
             break;
-        case Kind::Cached: {
+        case Kind::Cached:
             // The worker opens the version; a missing one comes back as a download to start.
             // Nothing here touches the disk: a cached start costs the frame loop no system call.
-            auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>(cache, name, hash) : nullptr;
-            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, sweep] {
+            detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, clear = clearOthers] {
                 try {
                     auto source = BundleSource::OpenFileIfPresent(cache.PathOf(name, hash));
                     if (!source) {
                         state->Post(WebResult::InProgress, "", nullptr, true);
-                        FolderSweepJoin::End(sweep, nullptr);
                         return;
                     }
-                    std::shared_ptr<Bundle> bundle = Bundle::Open(std::move(source), crc);
-                    FolderSweepJoin::End(sweep, [state, bundle](const BundleCache::FolderSweep& others) {
-                        if (!state->cancelled) BundleCache::RemoveListed(others);
-                        state->Post(WebResult::Success, "", bundle, false, true);
-                    });
+                    auto bundle = Bundle::Open(std::move(source), crc);
+                    if (clear && !state->cancelled) cache.ClearOtherCachedVersions(name, hash);
+                    state->Post(WebResult::Success, "", std::move(bundle), false, true);
                 } catch (const std::exception& e) {
                     // A damaged or stale entry is never loaded: drop it and fetch the version again.
                     Log::Warning("cached bundle " + name + " " + hash.ToString() + " removed: " + e.what());
                     cache.Remove(name, hash);
                     state->Post(WebResult::InProgress, "", nullptr, true);
-                    FolderSweepJoin::End(sweep, nullptr);
                 }
             });
-            FolderSweepJoin::Post(sweep);
             break;
-        }
     }
 }
 
@@ -248,8 +180,8 @@ void BundleRequest::StartDownload() {
             });
             return;
         }
-        auto sweep = clearOthers ? std::make_shared<FolderSweepJoin>(cache, name, hash, tempPath) : nullptr;
-        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath, sweep] {
+        detail::ContentWorker::Post([state, cache = cache, name = name, hash = hash, crc = crc, temp = tempPath,
+                                     clear = clearOthers] {
             try {
                 // Verified from the partial file in one pass for both hashes; the open file
                 // survives the rename. The bytes must be the release's: code is loaded from these
@@ -263,19 +195,14 @@ void BundleRequest::StartDownload() {
                 // Complete and sound: a later request only has to verify and adopt it.
                 if (state->cancelled) return;
                 cache.Adopt(temp, name, hash);
-                FolderSweepJoin::End(sweep, [state, bundle = std::shared_ptr<Bundle>(std::move(bundle))](
-                                                const BundleCache::FolderSweep& others) {
-                    BundleCache::RemoveListed(others);
-                    state->Post(WebResult::Success, "", bundle);
-                });
+                if (clear) cache.ClearOtherCachedVersions(name, hash);
+                state->Post(WebResult::Success, "", std::move(bundle));
             } catch (const std::exception& e) {
                 // Bytes that are not the release's are no start for the next try either.
                 unlink(temp.c_str());
                 state->Post(WebResult::DataError, e.what(), nullptr);
-                FolderSweepJoin::End(sweep, nullptr);
             }
         });
-        FolderSweepJoin::Post(sweep);
     });
     web.Send();
 }

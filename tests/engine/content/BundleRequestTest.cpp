@@ -310,8 +310,8 @@ TEST_F(BundleRequestTest, OtherVersionsGoOnlyWhenAskedAndOnlyOnceTheVersionLoade
     EXPECT_THROW(uncached->ClearOtherVersionsWhenLoaded(), std::logic_error);
 }
 
-// The folder is listed while the version is checked: what was listed must go only when the
-// check passes, and a stale partial download of the version itself goes with the others.
+// Other versions go only once the version has passed its check, whether it came from the
+// cache or the network; a stale partial download of the version itself goes with them.
 TEST_F(BundleRequestTest, OtherVersionsStayWhenTheVersionFailsItsCheck) {
     const Hash128 older = Hash128::Parse("0123456789abcdef0123456789abcdef");
     auto damaged = bytes;
