@@ -310,6 +310,42 @@ TEST_F(BundleRequestTest, OtherVersionsGoOnlyWhenAskedAndOnlyOnceTheVersionLoade
     EXPECT_THROW(uncached->ClearOtherVersionsWhenLoaded(), std::logic_error);
 }
 
+// Other versions go only once the version has passed its check, whether it came from the
+// cache or the network; a stale partial download of the version itself goes with them.
+TEST_F(BundleRequestTest, OtherVersionsStayWhenTheVersionFailsItsCheck) {
+    const Hash128 older = Hash128::Parse("0123456789abcdef0123456789abcdef");
+    auto damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0xff;
+    BundleWriter other("ui_p");
+    other.AddText("ui_p/a.txt", "a sound bundle of another release");
+    const std::vector<uint8_t> wrong = other.Finish();
+    auto run = [&] {
+        auto r = BundleRequest::GetCached(Url(), version, 0, cache);
+        r->ClearOtherVersionsWhenLoaded();
+        r->Send();
+        return Await(*r).Result();
+    };
+    cache.Store("ui_p", older, bytes);
+    cache.Store("ui_p", version, damaged);
+    server.Write("Android/AssetBundles/ui_p", std::string(wrong.begin(), wrong.end()));
+    // The damaged copy fails, then the download fails its content hash.
+    EXPECT_EQ(run(), WebResult::DataError);
+    EXPECT_TRUE(cache.IsCached("ui_p", older));
+    EXPECT_FALSE(cache.IsCached("ui_p", version));
+
+    server.Write("Android/AssetBundles/ui_p", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(run(), WebResult::Success);
+    EXPECT_FALSE(cache.IsCached("ui_p", older));
+    EXPECT_EQ(dir.Read("cache/ui_p/" + version.ToString()), std::string(bytes.begin(), bytes.end()));
+
+    dir.Write("cache/ui_p/" + version.ToString() + ".part", "a stale start");
+    cache.Store("ui_p", older, bytes);
+    ASSERT_EQ(run(), WebResult::Success);
+    EXPECT_FALSE(cache.IsCached("ui_p", older));
+    EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_TRUE(cache.IsCached("ui_p", version));
+}
+
 TEST_F(BundleRequestTest, ACacheFolderThatCannotBeMadeFailsAsNotReady) {
     dir.Write("blocked", "a file where the cache folder would be");
     BundleCache blocked((dir / "blocked").string());
