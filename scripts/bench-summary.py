@@ -16,6 +16,10 @@ PAIRS = {
                       "BM_Memcpy_SameBytes", "speed", ">= 0.8")],
     "bench_collections": [("BetterList cycle vs std::vector", "BM_BetterListCycle",
                            "BM_VectorCycle", "cost", "<= 1.05")],
+    "bench_tween": [("tween step, 10k mixed vs tweeny mixed", "BM_RuntimeStep_Mixed",
+                     "BM_Tweeny_Mixed", "speed", ">= 2"),
+                    ("tween step, 10k anchored moves vs tweeny OutQuad", "BM_RuntimeStep_AnchoredMove/10000",
+                     "BM_Tweeny_OutQuad", "speed", ">= 2")],
 }
 
 # counter: target, for ratios a benchmark computes itself.

@@ -360,7 +360,8 @@ inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, f
                 const float raw = engine::Mathf::Clamp(elapsed * s.DurationInverse, 0.f, 1.f);
                 const float d = s.Has(TweenStep::Reverse) ? 1.f - raw : raw;
                 const uint32_t before = changes;
-                s.Write(target, *active[i], UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
+                s.Write(target, [&]() -> UIAnimation& { return *active[i]; },
+                        UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
                 return guard.destroyed || changes == before || FinishChangedStep(i, guard);
             }
         }
@@ -460,7 +461,8 @@ void UIAnimationManager::FinishStep() {
         active.push_back(std::move(r));
     }
     pendingAdds.clear();
-    pendingIndexById.clear();
+    // clear() wipes every bucket even when the map is empty: a prewarmed map has thousands.
+    if (!pendingIndexById.empty()) pendingIndexById.clear();
     for (auto& s : pendingSequences) {
         s->pendingIndex = -1;
         if (s->IsKilled() || s->IsCompleted() || !s->IsPlaying() || s->registeredIndex >= 0) continue;
