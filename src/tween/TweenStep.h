@@ -37,8 +37,8 @@ struct alignas(64) TweenStep {
 
     // An anchored move keeps its rectangle's anchor reference and node while the layout is
     // unchanged (LayoutEpoch is the rectangles' one then, 0 before the first step), so its
-    // step writes the node without reading the rectangle. Only unscaled ones: the epoch sits
-    // where the time scale would.
+    // step writes the node without reading the rectangle. Only at a time scale of 1: the
+    // epoch sits where the time scale would.
     struct AnchoredMove {
         float from[2], delta[2], reference[2];
         engine::Node* node;
