@@ -3,6 +3,7 @@
 // between frames or from callbacks inside a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,36 @@ TEST_F(RunningTweenTest, WritesWhatTheRecordsOwnStepWrites) {
                 EXPECT_EQ(dense.Snapshot(), reference.Snapshot()) << "after a frame of " << dt;
             }
             EXPECT_GT(updates, 0);
+            UIAnimationManager::Kill(dense.Node());
+            UIAnimationManager::Kill(reference.Node());
+        }
+    }
+}
+
+// A step one float below the end of a loop, forward and reversed, with durations whose
+// inverse rounds: for the last one the progress already rounds to 1 there.
+TEST_F(RunningTweenTest, StepsJustBeforeTheEndOfALoopWriteWhatTheRecordWrites) {
+    using StartFor = std::function<UIAnimationHandle(Targets&, float)>;
+    const std::pair<const char*, StartFor> kinds[] = {
+        {"local move", [](Targets& t, float d) { return UILocalMoveTo(t.Node(), {-40, 10, 0}, d); }},
+        {"colour", [](Targets& t, float d) { return UIColorTo(t.image, {1, 0, 0.5f, 0.5f}, d); }},
+        {"anchored move",
+         [](Targets& t, float d) { return ZorvanTweenLite::TweenExtensions::TweenAnchorPos(t.rect, {300, -200}, d).Handle(); }},
+        {"value", [](Targets& t, float d) { return UIValueTo(2, -3, d, [&t](float v) { t.value = v; }); }},
+    };
+    for (const auto& [name, start] : kinds) {
+        for (float duration : {3.f, 0.1f, 0.0122037577f}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(duration) + " s");
+            Targets dense = MakeTargets(), reference = MakeTargets();
+            for (Targets* t : {&dense, &reference}) {
+                UIAnimationHandle h = start(*t, duration).SetEase(UIEase::BackOut).SetLoops(2, UILoopType::Yoyo);
+                if (t == &reference) UIAnimationManager::SetUpdate(h.id, [] {});
+            }
+            const float justBefore = std::nextafter(duration, 0.f);
+            for (float dt : {0.f, justBefore, duration - justBefore, justBefore}) {
+                Tick(dt);
+                EXPECT_EQ(dense.Snapshot(), reference.Snapshot()) << "after a frame of " << dt;
+            }
             UIAnimationManager::Kill(dense.Node());
             UIAnimationManager::Kill(reference.Node());
         }
