@@ -22,6 +22,10 @@ PAIRS = {
                      "BM_VectorPrefixSumFromCallback", "cost", "none set")],
     "bench_frame_loop": [("frame of 10k components and 1k tasks vs its floor", "EngineFrame/10000/1000",
                           "Floor/10000/1000", "cost", "<= 1.1")],
+    "bench_tween": [("tween step, 10k mixed vs tweeny mixed", "BM_RuntimeStep_Mixed",
+                     "BM_Tweeny_Mixed", "speed", ">= 2"),
+                    ("tween step, 10k anchored moves vs tweeny OutQuad", "BM_RuntimeStep_AnchoredMove/10000",
+                     "BM_Tweeny_OutQuad", "speed", ">= 2")],
 }
 
 # counter: target, for ratios a benchmark computes itself.

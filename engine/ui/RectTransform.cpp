@@ -29,6 +29,8 @@ void NotifyDimensionsChanged(Node& node) {
 
 }  // namespace
 
+uint32_t RectTransform::layoutEpoch = 1;
+
 RectTransform::RectTransform(const RectTransform& other)
     : Component(other), anchorMin(other.anchorMin), anchorMax(other.anchorMax), pivot(other.pivot),
       sizeDelta(other.sizeDelta) {}
@@ -52,6 +54,7 @@ RectTransform* RectTransform::ParentRect() const {
     if (parentKnown && knownParent == parent) return knownParentRect;
     RectTransform* rect = parent ? parent->GetComponent<RectTransform>() : nullptr;
     // Only a found rectangle is remembered: one added to the parent later must be seen.
+    if (parentKnown) LayoutChanged();
     parentKnown = rect != nullptr;
     knownParent = parent;
     knownParentRect = rect;
@@ -100,6 +103,13 @@ Vector2 RectTransform::AnchoredPosition() const {
     return Vector2{local.x, local.y} - AnchorReference();
 }
 
+bool RectTransform::RememberedAnchorReference(Vector2& reference) const {
+    const Node* node = GetNode();
+    if (!node) return false;
+    reference = AnchorReference();
+    return anchorReferenceKnown && parentKnown && knownParent == node->Parent();
+}
+
 Vector3 RectTransform::AnchoredPosition3D() const {
     Vector2 p = AnchoredPosition();
     Node* node = GetNode();
@@ -122,7 +132,7 @@ void RectTransform::ChangeRect(Change&& change) {
     Node* node = GetNode();
     const Vector2 anchored = node ? AnchoredPosition() : Vector2{};
     change();
-    anchorReferenceKnown = false;
+    ForgetAnchorReference();
     if (!node) return;
     Vector2 p = AnchorReference(parentRect) + anchored;
     node->SetLocalPosition({p.x, p.y, node->LocalPosition().z});
@@ -134,7 +144,7 @@ void RectTransform::ChangeRect(Change&& change) {
 }
 
 void RectTransform::ParentRectChanged(Rect oldParent, Rect newParent) {
-    anchorReferenceKnown = false;
+    ForgetAnchorReference();
     Node* node = GetNode();
     const Rect before = RectFor(oldParent.size(), anchorMin, anchorMax, pivot, sizeDelta);
     const Rect after = RectFor(newParent.size(), anchorMin, anchorMax, pivot, sizeDelta);

@@ -7,6 +7,7 @@
 // resize) and every component of each resized node hears OnRectTransformDimensionsChange.
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
@@ -42,6 +43,12 @@ public:
         const Vector2 p = AnchorReference() + value;
         node->SetLocalPosition({p.x, p.y, node->LocalPosition().z});
     }
+    // The anchor reference point, and whether this rectangle remembers it: then it holds until
+    // LayoutEpoch() changes, so a caller writing anchored positions every frame may keep it and
+    // the node instead of asking here each time. False, and no reference, without a node.
+    bool RememberedAnchorReference(Vector2& reference) const;
+    // Changes whenever any rectangle forgets a remembered anchor reference; never 0.
+    static uint32_t LayoutEpoch() { return layoutEpoch; }
     Vector3 AnchoredPosition3D() const;
     void SetAnchoredPosition3D(Vector3 value);
     // Lower-left corner relative to the lower-left anchor, and upper-right against upper-right.
@@ -71,7 +78,17 @@ public:
 
 private:
     [[noreturn]] static void ThrowNotFinite(const char* what);
-    void ForgetParent() const { parentKnown = anchorReferenceKnown = false; }
+    static void LayoutChanged() {
+        if (++layoutEpoch == 0) layoutEpoch = 1;
+    }
+    void ForgetParent() const {
+        parentKnown = anchorReferenceKnown = false;
+        LayoutChanged();
+    }
+    void ForgetAnchorReference() const {
+        anchorReferenceKnown = false;
+        LayoutChanged();
+    }
     Vector2 AnchorReference(Rect parentRect) const;
     // The pivot's anchor reference point in the parent, remembered while the parent's
     // rectangle is known and unchanged.
@@ -96,6 +113,7 @@ private:
     mutable bool parentKnown = false;
     mutable bool anchorReferenceKnown = false;
     mutable Vector2 anchorReference;
+    static uint32_t layoutEpoch;
 
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};

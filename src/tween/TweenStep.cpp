@@ -1,9 +1,16 @@
 #include "src/tween/TweenStep.h"
 
+#include <cmath>
+
 namespace zorvan {
 namespace {
 
 using StepKind = TweenStepKind;
+
+// Progress from exactly +0 to 1, as anchored moves are made.
+bool UnitProgress(const UIAnimation& a) {
+    return a.FromFloat == 0.f && !std::signbit(a.FromFloat) && a.ToFloat == 1.f;
+}
 
 // The kind the entry can step, given which object the record's validity check watches: the
 // entry tests only one object, so the written one must be that one.
@@ -26,13 +33,25 @@ StepKind KindOf(const UIAnimation& a) {
         case UIAnimationType::FillAmount: return a.ImageTarget.Id() == watched ? StepKind::FillAmount : StepKind::Slow;
         case UIAnimationType::Float:
             if (a.Sink == UIValueSink::AnchoredPosition)
-                return a.RectTarget.Id() == watched ? StepKind::AnchoredPosition : StepKind::Slow;
+                return a.RectTarget.Id() == watched && UnitProgress(a) && a.TimeScale == 1.f ? StepKind::AnchoredPosition
+                                                                                               : StepKind::Slow;
             return a.FloatCallback ? StepKind::Receiver : StepKind::Slow;
         default: return StepKind::Slow;
     }
 }
 
 }  // namespace
+
+void TweenStep::RememberLayout(const engine::RectTransform& rect) {
+    engine::Vector2 reference;
+    if (!rect.RememberedAnchorReference(reference)) {
+        LayoutEpoch = 0;
+        return;
+    }
+    Anchored.reference[0] = reference.x, Anchored.reference[1] = reference.y;
+    Anchored.node = rect.GetNode();
+    LayoutEpoch = engine::RectTransform::LayoutEpoch();
+}
 
 TweenStep TweenStep::For(const UIAnimation& a) {
     TweenStep s;
@@ -57,23 +76,30 @@ TweenStep TweenStep::For(const UIAnimation& a) {
                                    (!a.Paused && a.TimeScale == 1.f ? Plain : 0));
     float* v = s.Values;
     switch (kind) {
-        case StepKind::GraphicColor:
+        case StepKind::GraphicColor: {
+            const engine::Color delta = a.ToColor - a.FromColor;
             v[0] = a.FromColor.r, v[1] = a.FromColor.g, v[2] = a.FromColor.b, v[3] = a.FromColor.a;
-            v[4] = a.ToColor.r, v[5] = a.ToColor.g, v[6] = a.ToColor.b, v[7] = a.ToColor.a;
+            v[4] = delta.r, v[5] = delta.g, v[6] = delta.b, v[7] = delta.a;
             break;
+        }
         case StepKind::GroupAlpha:
         case StepKind::FillAmount:
         case StepKind::Receiver:
-            v[0] = a.FromFloat, v[1] = a.ToFloat;
+            v[0] = a.FromFloat, v[1] = a.ToFloat - a.FromFloat;
             break;
-        case StepKind::AnchoredPosition:
-            v[0] = a.FromVector.x, v[1] = a.FromVector.y, v[2] = a.ToVector.x, v[3] = a.ToVector.y;
-            v[4] = a.FromFloat, v[5] = a.ToFloat;
+        case StepKind::AnchoredPosition: {
+            const engine::Vector3 delta = a.ToVector - a.FromVector;
+            AnchoredMove& m = s.Anchored;
+            m.from[0] = a.FromVector.x, m.from[1] = a.FromVector.y, m.delta[0] = delta.x, m.delta[1] = delta.y;
+            s.LayoutEpoch = 0;  // the first step looks the layout up
             break;
-        default:
+        }
+        default: {
+            const engine::Vector3 delta = a.ToVector - a.FromVector;
             v[0] = a.FromVector.x, v[1] = a.FromVector.y, v[2] = a.FromVector.z;
-            v[3] = a.ToVector.x, v[4] = a.ToVector.y, v[5] = a.ToVector.z;
+            v[3] = delta.x, v[4] = delta.y, v[5] = delta.z;
             break;
+        }
     }
     s.Kind = kind;
     return s;

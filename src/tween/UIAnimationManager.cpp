@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "engine/core/Mathf.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
@@ -357,10 +356,13 @@ inline bool UIAnimationManager::StepAt(size_t i, float scaled, float unscaled, f
                 }
             } else if (const float elapsed = TimeValues::SafeAddFinite(s.Elapsed, dt); elapsed < s.Duration) {
                 s.Elapsed = elapsed;
-                const float raw = engine::Mathf::Clamp(elapsed * s.DurationInverse, 0.f, 1.f);
+                // Not clamped as the record clamps it: inside the loop it is never below 0 and at
+                // most rounds up to 1, and the curve gives 0 and 1 at and beyond its ends.
+                const float raw = elapsed * s.DurationInverse;
                 const float d = s.Has(TweenStep::Reverse) ? 1.f - raw : raw;
                 const uint32_t before = changes;
-                s.Write(target, *active[i], UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
+                s.Write(target, [&]() -> UIAnimation& { return *active[i]; },
+                        UIEaseUtility::detail::EvaluateCurve(static_cast<UIEase>(s.Ease), d));
                 return guard.destroyed || changes == before || FinishChangedStep(i, guard);
             }
         }
@@ -460,7 +462,8 @@ void UIAnimationManager::FinishStep() {
         active.push_back(std::move(r));
     }
     pendingAdds.clear();
-    pendingIndexById.clear();
+    // clear() wipes every bucket even when the map is empty: a prewarmed map has thousands.
+    if (!pendingIndexById.empty()) pendingIndexById.clear();
     for (auto& s : pendingSequences) {
         s->pendingIndex = -1;
         if (s->IsKilled() || s->IsCompleted() || !s->IsPlaying() || s->registeredIndex >= 0) continue;

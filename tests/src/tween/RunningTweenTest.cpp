@@ -3,9 +3,11 @@
 // between frames or from callbacks inside a frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Instantiate.h"
@@ -109,6 +111,93 @@ TEST_F(RunningTweenTest, WritesWhatTheRecordsOwnStepWrites) {
             UIAnimationManager::Kill(dense.Node());
             UIAnimationManager::Kill(reference.Node());
         }
+    }
+}
+
+// A step one float below the end of a loop, forward and reversed, with durations whose
+// inverse rounds: for the last one the progress already rounds to 1 there.
+TEST_F(RunningTweenTest, StepsJustBeforeTheEndOfALoopWriteWhatTheRecordWrites) {
+    using StartFor = std::function<UIAnimationHandle(Targets&, float)>;
+    const std::pair<const char*, StartFor> kinds[] = {
+        {"local move", [](Targets& t, float d) { return UILocalMoveTo(t.Node(), {-40, 10, 0}, d); }},
+        {"colour", [](Targets& t, float d) { return UIColorTo(t.image, {1, 0, 0.5f, 0.5f}, d); }},
+        {"anchored move",
+         [](Targets& t, float d) { return ZorvanTweenLite::TweenExtensions::TweenAnchorPos(t.rect, {300, -200}, d).Handle(); }},
+        {"value", [](Targets& t, float d) { return UIValueTo(2, -3, d, [&t](float v) { t.value = v; }); }},
+    };
+    for (const auto& [name, start] : kinds) {
+        for (float duration : {3.f, 0.1f, 0.0122037577f}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(duration) + " s");
+            Targets dense = MakeTargets(), reference = MakeTargets();
+            for (Targets* t : {&dense, &reference}) {
+                UIAnimationHandle h = start(*t, duration).SetEase(UIEase::BackOut).SetLoops(2, UILoopType::Yoyo);
+                if (t == &reference) UIAnimationManager::SetUpdate(h.id, [] {});
+            }
+            const float justBefore = std::nextafter(duration, 0.f);
+            for (float dt : {0.f, justBefore, duration - justBefore, justBefore}) {
+                Tick(dt);
+                EXPECT_EQ(dense.Snapshot(), reference.Snapshot()) << "after a frame of " << dt;
+            }
+            UIAnimationManager::Kill(dense.Node());
+            UIAnimationManager::Kill(reference.Node());
+        }
+    }
+}
+
+// Anchored moves keep their rectangle's anchor reference between frames: every layout change
+// that moves the reference must reach them, as it reaches the record's own step.
+TEST_F(RunningTweenTest, AnchoredMovesFollowLayoutChanges) {
+    struct Layout {
+        engine::RectTransform *outer, *panel, *other, *item;
+    };
+    auto makeLayout = [&] {
+        auto rect = [&](const char* name, engine::Node* parent) {
+            return MakeNode(name, parent)->AddComponent<engine::RectTransform>();
+        };
+        Layout l;
+        l.outer = rect("outer", nullptr);
+        l.outer->SetSizeDelta({800, 600});
+        l.panel = rect("panel", l.outer->GetNode());
+        l.panel->SetAnchorMin({0, 0});  // stretched: sized by the outer rectangle
+        l.panel->SetAnchorMax({1, 1});
+        l.other = rect("other", nullptr);
+        l.other->SetSizeDelta({50, 70});
+        l.item = rect("item", l.panel->GetNode());
+        l.item->SetAnchorMin({0, 1});
+        l.item->SetAnchorMax({0, 1});
+        return l;
+    };
+    using Change = std::function<void(Layout&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"nothing", [](Layout&) {}},
+        {"parent resized", [](Layout& l) { l.panel->SetSizeDelta({-100, 40}); }},
+        {"outer resized", [](Layout& l) { l.outer->SetSizeDelta({1000, 200}); }},
+        {"own pivot", [](Layout& l) { l.item->SetPivot({0, 0}); }},
+        {"own anchors", [](Layout& l) {
+             l.item->SetAnchorMin({1, 0});
+             l.item->SetAnchorMax({1, 0});
+         }},
+        {"reparented", [](Layout& l) { l.item->GetNode()->SetParent(l.other->GetNode(), false); }},
+        {"parent's rectangle gone", [](Layout& l) { engine::DestroyImmediate(l.other); }},
+        {"parent's rectangle back", [](Layout& l) {
+             l.other = l.item->GetNode()->Parent()->AddComponent<engine::RectTransform>();
+             l.other->SetSizeDelta({10, 30});
+         }},
+        {"moved by hand", [](Layout& l) { l.item->SetAnchoredPosition({-7, 9}); }},
+    };
+    Layout dense = makeLayout(), reference = makeLayout();
+    for (Layout* l : {&dense, &reference}) {
+        UIAnimationHandle h = ZorvanTweenLite::TweenExtensions::TweenAnchorPos(l->item, {300, -200}, 2).Handle();
+        if (l == &reference) UIAnimationManager::SetUpdate(h.id, [] {});
+    }
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(dense);
+        change(reference);
+        Tick(0.1f);
+        EXPECT_EQ(dense.item->GetNode()->LocalPosition(), reference.item->GetNode()->LocalPosition());
+        Tick(0.1f);
+        EXPECT_EQ(dense.item->GetNode()->LocalPosition(), reference.item->GetNode()->LocalPosition());
     }
 }
 
