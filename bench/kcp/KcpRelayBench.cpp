@@ -36,6 +36,8 @@ RelayConditions WithLoss(int64_t percent) {
     return c;
 }
 
+// Each figure is over several seeded runs: one run's dynamics swing too much to compare.
+constexpr uint32_t Seeds = 5;
 constexpr int FrameCount = 3000;
 constexpr size_t FrameBytes = 128;
 constexpr uint32_t FramePaceMs = 10;  // a client syncing its state 100 times a second
@@ -47,33 +49,36 @@ void BM_KcpRelayFrames(benchmark::State& state) {
     const std::vector<uint8_t> frame(FrameBytes, 0x5a);
     std::vector<uint8_t> received(2048);
     for (auto _ : state) {
-        LossyRelay relay(RelayConfig(128, state.range(1)), WithLoss(state.range(0)), 23);
-        int sent = 0;
-        int echoed = 0;
-        auto onInput = [&](int end) {
-            const int from = end;
-            for (int n = relay.Kcp(from).Recv(received); n >= 0; n = relay.Kcp(from).Recv(received)) {
-                if (from == 1)
-                    relay.Send(1, std::span<const uint8_t>(received.data(), static_cast<size_t>(n)));
-                else
-                    ++echoed;
+        double datagrams = 0, ackOnly = 0, resends = 0;
+        for (uint32_t seed = 1; seed <= Seeds; ++seed) {
+            LossyRelay relay(RelayConfig(128, state.range(1)), WithLoss(state.range(0)), seed);
+            int sent = 0;
+            int echoed = 0;
+            auto onInput = [&](int end) {
+                for (int n = relay.Kcp(end).Recv(received); n >= 0; n = relay.Kcp(end).Recv(received)) {
+                    if (end == 1)
+                        relay.Send(1, std::span<const uint8_t>(received.data(), static_cast<size_t>(n)));
+                    else
+                        ++echoed;
+                }
+            };
+            uint32_t nextSend = relay.Now();
+            for (uint32_t limit = 600000; echoed < FrameCount && limit > 0; --limit) {
+                if (sent < FrameCount && static_cast<int32_t>(relay.Now() - nextSend) >= 0) {
+                    relay.Send(0, frame);
+                    ++sent;
+                    nextSend += FramePaceMs;
+                }
+                relay.Tick(onInput);
             }
-        };
-        uint32_t nextSend = relay.Now();
-        for (uint32_t limit = 600000; echoed < FrameCount && limit > 0; --limit) {
-            if (sent < FrameCount && static_cast<int32_t>(relay.Now() - nextSend) >= 0) {
-                relay.Send(0, frame);
-                ++sent;
-                nextSend += FramePaceMs;
-            }
-            relay.Tick(onInput);
+            if (echoed < FrameCount) state.SkipWithError("frames were not all echoed");
+            datagrams += static_cast<double>(relay.Datagrams(0)) / Seeds;
+            ackOnly += static_cast<double>(relay.AckOnlyDatagrams(0)) / Seeds;
+            resends += static_cast<double>(relay.Resends(0)) / Seeds;
         }
-        if (echoed < FrameCount) state.SkipWithError("frames were not all echoed");
-        const double datagrams = static_cast<double>(relay.Datagrams(0));
-        const double resends = static_cast<double>(relay.Resends(0));
         state.counters["client_datagrams"] = datagrams;
+        state.counters["client_ack_only"] = ackOnly;
         state.counters["client_resends"] = resends;
-        state.counters["client_ack_only"] = static_cast<double>(relay.AckOnlyDatagrams(0));
         state.counters["datagrams_per_frame"] = datagrams / FrameCount;
         state.counters["datagrams_over_peer"] = datagrams / PeerDatagrams;
         state.counters["resends_over_peer"] = resends / PeerResends;
@@ -86,21 +91,29 @@ void BM_KcpRelayBulk(benchmark::State& state) {
     const uint32_t window = static_cast<uint32_t>(state.range(1));
     const std::vector<uint8_t> message(1024, 0x42);
     std::vector<uint8_t> received(2048);
+    constexpr uint32_t DurationMs = 20000;
     for (auto _ : state) {
-        LossyRelay relay(RelayConfig(window), WithLoss(state.range(0)), 29);
-        uint64_t delivered = 0;
-        auto onInput = [&](int end) {
-            if (end == 1)
-                while (relay.Kcp(1).Recv(received) >= 0) ++delivered;
-        };
-        constexpr uint32_t DurationMs = 20000;
-        for (uint32_t t = 0; t < DurationMs; ++t) {
-            while (relay.Kcp(0).WaitSnd() < 2 * window) relay.Send(0, message);
-            relay.Tick(onInput);
+        double delivered = 0, datagrams = 0, timeouts = 0, fast = 0;
+        for (uint32_t seed = 1; seed <= Seeds; ++seed) {
+            LossyRelay relay(RelayConfig(window), WithLoss(state.range(0)), seed);
+            uint64_t got = 0;
+            auto onInput = [&](int end) {
+                if (end == 1)
+                    while (relay.Kcp(1).Recv(received) >= 0) ++got;
+            };
+            for (uint32_t t = 0; t < DurationMs; ++t) {
+                while (relay.Kcp(0).WaitSnd() < 2 * window) relay.Send(0, message);
+                relay.Tick(onInput);
+            }
+            delivered += static_cast<double>(got);
+            datagrams += static_cast<double>(relay.Datagrams(0));
+            timeouts += static_cast<double>(relay.Kcp(0).TimeoutResends());
+            fast += static_cast<double>(relay.Kcp(0).FastResends());
         }
-        state.counters["KiB_per_s"] = static_cast<double>(delivered) * 1000.0 / DurationMs;
-        state.counters["client_datagrams_per_msg"] =
-            delivered ? static_cast<double>(relay.Datagrams(0)) / static_cast<double>(delivered) : 0;
+        state.counters["KiB_per_s"] = delivered * 1000.0 / DurationMs / Seeds;
+        state.counters["client_datagrams_per_msg"] = delivered > 0 ? datagrams / delivered : 0;
+        state.counters["timeout_resends_per_msg"] = delivered > 0 ? timeouts / delivered : 0;
+        state.counters["fast_resends_per_msg"] = delivered > 0 ? fast / delivered : 0;
     }
 }
 BENCHMARK(BM_KcpRelayBulk)
@@ -114,35 +127,38 @@ void BM_KcpRelayLatency(benchmark::State& state) {
     const double peerP99 = state.range(0) == 10 ? 123 : 335;
     const std::vector<uint8_t> frame(FrameBytes, 0x5a);
     std::vector<uint8_t> received(2048);
+    constexpr size_t Trips = 2000;
+    std::vector<uint32_t> trips;
+    trips.reserve(Trips * Seeds);
     for (auto _ : state) {
-        LossyRelay relay(RelayConfig(128, state.range(1)), WithLoss(state.range(0)), 31);
-        std::vector<uint32_t> trips;
-        bool back = false;
-        auto onInput = [&](int end) {
-            for (int n = relay.Kcp(end).Recv(received); n >= 0; n = relay.Kcp(end).Recv(received)) {
-                if (end == 1)
-                    relay.Send(1, std::span<const uint8_t>(received.data(), static_cast<size_t>(n)));
-                else
-                    back = true;
+        trips.clear();
+        for (uint32_t seed = 1; seed <= Seeds; ++seed) {
+            LossyRelay relay(RelayConfig(128, state.range(1)), WithLoss(state.range(0)), seed);
+            bool back = false;
+            auto onInput = [&](int end) {
+                for (int n = relay.Kcp(end).Recv(received); n >= 0; n = relay.Kcp(end).Recv(received)) {
+                    if (end == 1)
+                        relay.Send(1, std::span<const uint8_t>(received.data(), static_cast<size_t>(n)));
+                    else
+                        back = true;
+                }
+            };
+            for (size_t i = 0; i < Trips; ++i) {
+                const uint32_t sentAt = relay.Now();
+                back = false;
+                relay.Send(0, frame);
+                for (uint32_t limit = 120000; !back && limit > 0; --limit) relay.Tick(onInput);
+                if (!back) break;
+                trips.push_back(relay.Now() - sentAt);
             }
-        };
-        constexpr size_t Trips = 2000;
-        for (size_t i = 0; i < Trips; ++i) {
-            const uint32_t sentAt = relay.Now();
-            back = false;
-            relay.Send(0, frame);
-            for (uint32_t limit = 120000; !back && limit > 0; --limit) relay.Tick(onInput);
-            if (!back) {
-                state.SkipWithError("an echo never came back");
-                break;
-            }
-            trips.push_back(relay.Now() - sentAt);
         }
-        if (trips.empty()) break;
+        if (trips.size() < Trips * Seeds) {
+            state.SkipWithError("an echo never came back");
+            break;
+        }
         std::sort(trips.begin(), trips.end());
-        const double p50 = trips[trips.size() / 2];
         const double p99 = trips[trips.size() * 99 / 100];
-        state.counters["p50_ms"] = p50;
+        state.counters["p50_ms"] = trips[trips.size() / 2];
         state.counters["p99_ms"] = p99;
         state.counters["p99_over_peer"] = p99 / peerP99;
     }

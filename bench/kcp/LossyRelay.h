@@ -3,7 +3,7 @@
 // millisecond clock: each datagram is lost with a given probability and waits 10 ± 5 ms each
 // way; datagrams keep their order except a share that is held back behind later ones. Each end
 // runs as the session's thread does: it steps when its Check time comes, and a datagram
-// arriving or a message sent first brings its clock up to date. Runs are reproducible.
+// arriving or a message sent brings its clock up to date in the same call. Runs are reproducible.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +37,10 @@ public:
     LossyRelay(const LossyRelay&) = delete;
     LossyRelay& operator=(const LossyRelay&) = delete;
 
-    // Sends as KcpUdpSession::Send does: the clock first, then the message.
+    // Sends as KcpUdpSession::Send does: the clock and the message in one call.
     void Send(int end, std::span<const uint8_t> message) {
         engine::Kcp& kcp = end == 0 ? client : server;
-        kcp.Update(now);
-        kcp.Send(message);
+        kcp.Send(message, now);
         wake[end] = kcp.Check(now);
     }
 
@@ -57,8 +56,7 @@ public:
         while (!inFlight.empty() && inFlight.begin()->first <= now) {
             auto node = inFlight.extract(inFlight.begin());
             const int to = 1 - node.mapped().from;
-            Kcp(to).Update(now);
-            Kcp(to).Input(node.mapped().bytes);
+            Kcp(to).Input(node.mapped().bytes, now);
             onInput(to);
             wake[to] = Kcp(to).Check(now);
         }
