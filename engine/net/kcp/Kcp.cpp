@@ -263,8 +263,10 @@ void Kcp::Impl::CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs) {
     const size_t skipped = maxAckSn - sndUna;  // segments below the highest acked one
     for (size_t i = 0; i < skipped; ++i) {
         Segment* seg = sendBuffer[i].get();
-        // An ack of a send older than this segment's last one says nothing about the resend.
-        if (!seg || Diff(maxAckTs, seg->ts) < 0) continue;
+        if (!seg) continue;
+        // An ack of a send older than this segment's last transmission says nothing about that
+        // transmission, until a round trip has passed without its ack: then it was lost as well.
+        if (Diff(maxAckTs, seg->ts) < 0 && Diff(current, seg->ts) < rxSrtt) continue;
         ++seg->fastAck;
         if (FastResendDue(*seg)) fastResendPending = true;
     }

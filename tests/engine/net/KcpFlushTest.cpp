@@ -88,35 +88,45 @@ KcpHeader Push(uint32_t sn, uint32_t ts) {
     return h;
 }
 
-// sn 0 is lost; acks of later segments make it a fast resend. Acks of sends older than that
-// resend say nothing about it, acks of newer sends do.
-TEST(KcpFastResend, CountsOnlyAcksOfSendsSinceTheLastTransmission) {
+// sn 0 is lost; acks of later segments make it a fast resend. Within a round trip of that
+// resend only acks of sends since it count; after one, older acks count again, since the
+// resend's own ack is overdue.
+TEST(KcpFastResend, CountsAcksOfOlderSendsOnlyOnceTheResendIsOverdue) {
     Probe p(KcpConfig::Fast());
     p.Update(1000);
     for (int i = 0; i < 5; ++i) p.Send(100, 1000);  // sn 0..4 at t=1000
     ASSERT_EQ(p.Pushes(0), 1u);
 
-    ASSERT_EQ(p.Input(FromPeer({Ack(1, 1000)}), 1003), KcpInputResult::Ok);
+    // Round trips of 20 ms.
+    ASSERT_EQ(p.Input(FromPeer({Ack(1, 1000)}), 1020), KcpInputResult::Ok);
     const size_t beforeResend = p.out.size();
-    ASSERT_EQ(p.Input(FromPeer({Ack(2, 1000)}), 1004), KcpInputResult::Ok);
+    ASSERT_EQ(p.Input(FromPeer({Ack(2, 1000)}), 1021), KcpInputResult::Ok);
     EXPECT_EQ(p.Pushes(0, beforeResend), 1u) << "the second ack above sn 0 resends it from the input";
-    EXPECT_EQ(p.out.back().at, 1004u);
+    EXPECT_EQ(p.out.back().at, 1021u);
     EXPECT_EQ(p.kcp.FastResends(), 1u);
 
-    // Acks of the t=1000 sends, arriving after the resend at 1004.
-    const size_t afterResend = p.out.size();
-    ASSERT_EQ(p.Input(FromPeer({Ack(3, 1000)}), 1005), KcpInputResult::Ok);
-    ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1006), KcpInputResult::Ok);
-    p.Update(1010);
-    EXPECT_EQ(p.Pushes(0, afterResend), 0u);
+    // Acks of the t=1000 sends, arriving just after the resend at 1021.
+    size_t mark = p.out.size();
+    ASSERT_EQ(p.Input(FromPeer({Ack(3, 1000)}), 1023), KcpInputResult::Ok);
+    ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1025), KcpInputResult::Ok);
+    p.Update(1030);
+    EXPECT_EQ(p.Pushes(0, mark), 0u);
     EXPECT_EQ(p.kcp.FastResends(), 1u);
 
     // A segment sent after the resend, acked twice: the resend got lost too.
-    p.Send(100, 1012);  // sn 5
-    ASSERT_EQ(p.Input(FromPeer({Ack(5, 1012)}), 1020), KcpInputResult::Ok);
-    ASSERT_EQ(p.Input(FromPeer({Ack(5, 1012)}), 1021), KcpInputResult::Ok);
-    EXPECT_EQ(p.Pushes(0, afterResend), 1u);
+    p.Send(100, 1031);  // sn 5
+    ASSERT_EQ(p.Input(FromPeer({Ack(5, 1031)}), 1034), KcpInputResult::Ok);
+    ASSERT_EQ(p.Input(FromPeer({Ack(5, 1031)}), 1035), KcpInputResult::Ok);
+    EXPECT_EQ(p.Pushes(0, mark), 1u);
     EXPECT_EQ(p.kcp.FastResends(), 2u);
+
+    // Nothing newer in flight: late copies of old acks, long after the last resend at 1035.
+    mark = p.out.size();
+    ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1080), KcpInputResult::Ok);
+    ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1081), KcpInputResult::Ok);
+    EXPECT_EQ(p.Pushes(0, mark), 1u);
+    EXPECT_EQ(p.kcp.FastResends(), 3u);
+    EXPECT_EQ(p.kcp.TimeoutResends(), 0u);
 }
 
 // Acks that open a full send window let the queued messages go at once, in one datagram with
