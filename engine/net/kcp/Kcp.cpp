@@ -73,10 +73,15 @@ struct Kcp::Impl {
     void ShrinkSendBuffer();
     void AckReceived(uint32_t sn);
     void CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs);
-    bool FastResendDue(const Segment& seg) const;
+    bool FastResendDue(const Segment& seg) const {
+        return config.FastResend > 0 && seg.xmit > 0 && seg.fastAck >= config.FastResend &&
+               (config.FastResendLimit == 0 || seg.xmit <= config.FastResendLimit);
+    }
     uint32_t SendLimit() const;
     // Ms until the earliest retransmission timeout (<= 0: due now), or INT32_MAX with none.
     int32_t SoonestResend(uint32_t nowMs) const;
+    // A retransmission timeout is due; scans the window only when the remembered earliest one is.
+    bool ResendDue(uint32_t nowMs);
     // Takes the clock forward; true when the protocol step is due.
     bool Advance(uint32_t nowMs);
     void Queue(std::span<const uint8_t> message);
@@ -121,6 +126,8 @@ struct Kcp::Impl {
     uint64_t timeoutResends = 0;
     uint64_t fastResends = 0;
     bool fastResendPending = false;  // an input pushed a segment past its fast resend threshold
+    uint32_t earliestResend = 0;     // no later than any timeout in flight (acks only remove segments)
+    bool fastAcksLeft = false;       // a timed-out segment kept its fast ack count: due at the next flush
 
     Ring sendQueue;      // fragments waiting for the send window
     Ring sendBuffer;     // in flight: slot i holds sn sndUna + i, empty once acknowledged
@@ -272,14 +279,16 @@ void Kcp::Impl::CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs) {
     }
 }
 
-bool Kcp::Impl::FastResendDue(const Segment& seg) const {
-    return config.FastResend > 0 && seg.xmit > 0 && seg.fastAck >= config.FastResend &&
-           (config.FastResendLimit == 0 || seg.xmit <= config.FastResendLimit);
-}
-
 uint32_t Kcp::Impl::SendLimit() const {
     const uint32_t window = std::min(sendWindow, remoteWindow);
     return config.CongestionWindow ? std::min(window, cwnd) : window;
+}
+
+bool Kcp::Impl::ResendDue(uint32_t nowMs) {
+    if (sendBufferLive == 0 || Diff(nowMs, earliestResend) < 0) return false;
+    const int32_t wait = SoonestResend(nowMs);
+    earliestResend = nowMs + static_cast<uint32_t>(wait);
+    return wait <= 0;
 }
 
 int32_t Kcp::Impl::SoonestResend(uint32_t nowMs) const {
@@ -388,6 +397,10 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     }
     probe = 0;
 
+    // With no resend due, only the segments entering the window below need a look.
+    const bool resendsDue =
+        fastResendPending || fastAcksLeft || (sendBufferLive > 0 && Diff(current, earliestResend) >= 0);
+    const size_t scanFrom = resendsDue ? 0 : sendBuffer.Size();
     const uint32_t window = SendLimit();
     while (!sendQueue.Empty() && Diff(sndNxt, sndUna + window) < 0) {
         SegmentPtr seg = sendQueue.PopFront();
@@ -406,8 +419,10 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     const uint32_t rtoSlack = config.NoDelay ? 0 : rxRto >> 3;
     bool fastResent = false;
     bool timedOut = false;
+    bool first = scanFrom == 0;
+    if (first) fastAcksLeft = false;
     h.Cmd = static_cast<uint8_t>(KcpCommand::Push);
-    for (size_t i = 0; i < sendBuffer.Size(); ++i) {
+    for (size_t i = scanFrom; i < sendBuffer.Size(); ++i) {
         Segment* seg = sendBuffer[i].get();
         if (!seg) continue;
         bool send = false;
@@ -429,8 +444,11 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
             seg->resendTs = current + seg->rto;
             fastResent = true;
         }
+        if (first || Diff(seg->resendTs, earliestResend) < 0) earliestResend = seg->resendTs;
+        first = false;
         if (!send) continue;
         ++seg->xmit;
+        if (FastResendDue(*seg)) fastAcksLeft = true;  // a timeout resend keeps the count it had
         seg->ts = current;
         h.Frg = seg->frg;
         h.Ts = seg->ts;
@@ -516,7 +534,7 @@ bool Kcp::Send(std::span<const uint8_t> message, uint32_t nowMs) {
     if (message.size() > MaxMessageSize()) return false;
     const bool stepDue = k.Advance(nowMs);
     k.Queue(message);
-    if (stepDue || !k.config.WriteDelay || k.SoonestResend(nowMs) <= 0) k.FlushSegments(false);
+    if (stepDue || !k.config.WriteDelay || k.ResendDue(nowMs)) k.FlushSegments(false);
     return true;
 }
 
@@ -605,7 +623,7 @@ KcpInputResult Kcp::Input(std::span<const uint8_t> datagram, uint32_t nowMs) {
     Impl& k = *impl;
     const bool stepDue = k.Advance(nowMs);
     const KcpInputResult verdict = k.Process(datagram);
-    if (stepDue || k.SoonestResend(nowMs) <= 0)
+    if (stepDue || k.ResendDue(nowMs))
         k.FlushSegments(false);
     else if (verdict == KcpInputResult::Ok)
         k.FlushAfterInput();
@@ -615,7 +633,7 @@ KcpInputResult Kcp::Input(std::span<const uint8_t> datagram, uint32_t nowMs) {
 void Kcp::Update(uint32_t nowMs) {
     Impl& k = *impl;
     // The session sleeps until Check: a retransmission due before the next step goes now.
-    if (k.Advance(nowMs) || k.SoonestResend(nowMs) <= 0) k.FlushSegments(false);
+    if (k.Advance(nowMs) || k.ResendDue(nowMs)) k.FlushSegments(false);
 }
 
 uint32_t Kcp::Check(uint32_t nowMs) const {
