@@ -2,7 +2,8 @@
 // tuned as a server usually is: no-delay, 10 ms step, fast resend after 2, windows 128/128.
 // The figures are protocol behaviour, not CPU time: datagrams and retransmissions for a stream
 // of echoed game frames, bulk throughput, and the latency of one frame in flight. The peer
-// figures are those of another KCP implementation set up the same way over the same relay.
+// figures are the targets: those another KCP implementation, set up the same way, reached over
+// a relay of the same kind.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
