@@ -78,6 +78,8 @@ struct Kcp::Impl {
                (config.FastResendLimit == 0 || seg.xmit <= config.FastResendLimit);
     }
     uint32_t SendLimit() const;
+    // The send and remote windows (and the congestion window, when on) let one more segment out.
+    bool WindowOpen() const { return Diff(sndNxt, sndUna + SendLimit()) < 0; }
     // Ms until the earliest retransmission timeout (<= 0: due now), or INT32_MAX with none.
     int32_t SoonestResend(uint32_t nowMs) const;
     // A retransmission timeout is due; scans the window only when the remembered earliest one is.
@@ -268,12 +270,13 @@ void Kcp::Impl::AckReceived(uint32_t sn) {
 void Kcp::Impl::CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs) {
     if (Diff(maxAckSn, sndUna) < 0 || Diff(maxAckSn, sndNxt) >= 0) return;
     const size_t skipped = maxAckSn - sndUna;  // segments below the highest acked one
+    // An ack of a send older than a segment's last transmission says nothing about that
+    // transmission. With the window full and data waiting, though, no later send comes to tell,
+    // and the stalled window costs more than a needless resend: then every ack counts.
+    const bool stalled = !sendQueue.Empty() && !WindowOpen();
     for (size_t i = 0; i < skipped; ++i) {
         Segment* seg = sendBuffer[i].get();
-        if (!seg) continue;
-        // An ack of a send older than this segment's last transmission says nothing about that
-        // transmission, until a round trip has passed without its ack: then it was lost as well.
-        if (Diff(maxAckTs, seg->ts) < 0 && Diff(current, seg->ts) < rxSrtt) continue;
+        if (!seg || (!stalled && Diff(maxAckTs, seg->ts) < 0)) continue;
         ++seg->fastAck;
         if (FastResendDue(*seg)) fastResendPending = true;
     }
@@ -401,8 +404,7 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     const bool resendsDue =
         fastResendPending || fastAcksLeft || (sendBufferLive > 0 && Diff(current, earliestResend) >= 0);
     const size_t scanFrom = resendsDue ? 0 : sendBuffer.Size();
-    const uint32_t window = SendLimit();
-    while (!sendQueue.Empty() && Diff(sndNxt, sndUna + window) < 0) {
+    while (!sendQueue.Empty() && WindowOpen()) {
         SegmentPtr seg = sendQueue.PopFront();
         seg->sn = sndNxt++;
         seg->ts = current;
@@ -509,7 +511,7 @@ bool Kcp::Impl::Advance(uint32_t nowMs) {
 
 void Kcp::Impl::FlushAfterInput() {
     // Without write delay, data the acks let into the window and fast resends go with the acks.
-    const bool sendable = !sendQueue.Empty() && Diff(sndNxt, sndUna + SendLimit()) < 0;
+    const bool sendable = !sendQueue.Empty() && WindowOpen();
     if (updated && !config.WriteDelay && (fastResendPending || sendable))
         FlushSegments(false);
     else if (config.AckNoDelay && !ackList.empty())

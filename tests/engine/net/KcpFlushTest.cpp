@@ -88,10 +88,9 @@ KcpHeader Push(uint32_t sn, uint32_t ts) {
     return h;
 }
 
-// sn 0 is lost; acks of later segments make it a fast resend. Within a round trip of that
-// resend only acks of sends since it count; after one, older acks count again, since the
-// resend's own ack is overdue.
-TEST(KcpFastResend, CountsAcksOfOlderSendsOnlyOnceTheResendIsOverdue) {
+// sn 0 is lost; acks of later segments make it a fast resend. After that only acks of sends
+// since the resend count toward the next one, however late the older acks come.
+TEST(KcpFastResend, CountsOnlyAcksOfSendsSinceTheLastTransmission) {
     Probe p(KcpConfig::Fast());
     p.Update(1000);
     for (int i = 0; i < 5; ++i) p.Send(100, 1000);  // sn 0..4 at t=1000
@@ -120,13 +119,38 @@ TEST(KcpFastResend, CountsAcksOfOlderSendsOnlyOnceTheResendIsOverdue) {
     EXPECT_EQ(p.Pushes(0, mark), 1u);
     EXPECT_EQ(p.kcp.FastResends(), 2u);
 
-    // Nothing newer in flight: late copies of old acks, long after the last resend at 1035.
+    // Late copies of old acks, long after the last resend at 1035 but before its timeout.
     mark = p.out.size();
     ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1080), KcpInputResult::Ok);
     ASSERT_EQ(p.Input(FromPeer({Ack(4, 1000)}), 1081), KcpInputResult::Ok);
-    EXPECT_EQ(p.Pushes(0, mark), 1u);
-    EXPECT_EQ(p.kcp.FastResends(), 3u);
+    EXPECT_EQ(p.Pushes(0, mark), 0u);
+    EXPECT_EQ(p.kcp.FastResends(), 2u);
     EXPECT_EQ(p.kcp.TimeoutResends(), 0u);
+}
+
+// The same acks of older sends after a fast resend of sn 0: with room in the window they say
+// nothing; with the window full and messages waiting, no newer send can tell, so they count.
+TEST(KcpFastResend, AStalledWindowCountsAcksOfOlderSends) {
+    struct Case {
+        uint32_t sendWindow;
+        size_t resendsOnOldAcks;
+    };
+    for (const Case c : {Case{128, 0}, Case{4, 1}}) {
+        KcpConfig config = KcpConfig::Fast();
+        config.SendWindow = c.sendWindow;
+        Probe p(config);
+        p.Update(1000);
+        for (int i = 0; i < 6; ++i) p.Send(100, 1000);  // window 4: sn 4 and 5 wait
+        ASSERT_EQ(p.Input(FromPeer({Ack(1, 1000)}), 1020), KcpInputResult::Ok);
+        ASSERT_EQ(p.Input(FromPeer({Ack(2, 1000)}), 1021), KcpInputResult::Ok);
+        ASSERT_EQ(p.kcp.FastResends(), 1u) << "window " << c.sendWindow;
+
+        const size_t mark = p.out.size();
+        ASSERT_EQ(p.Input(FromPeer({Ack(3, 1000)}), 1023), KcpInputResult::Ok);
+        ASSERT_EQ(p.Input(FromPeer({Ack(3, 1000)}), 1025), KcpInputResult::Ok);
+        EXPECT_EQ(p.Pushes(0, mark), c.resendsOnOldAcks) << "window " << c.sendWindow;
+        EXPECT_EQ(p.kcp.TimeoutResends(), 0u);
+    }
 }
 
 // Acks that open a full send window let the queued messages go at once, in one datagram with
