@@ -33,6 +33,10 @@ COUNTER_TARGETS = {
     "update_over_curl": "<= 0.7",
     "route_over_read": "<= 1.2",
     "memcpy_over_extract": ">= 0.8",
+    # KCP through the lossy relay, against the peer implementation's figures.
+    "datagrams_over_peer": "<= 1.0",
+    "resends_over_peer": "<= 1.0",
+    "p99_over_peer": "<= 1.0",
 }
 
 

@@ -112,9 +112,8 @@ void KcpUdpSession::Impl::Received(const std::error_code& error, size_t bytes) {
     bool ready = false;
     {
         std::lock_guard<std::mutex> guard(lock);
-        kcp.Update(NowMs());
         // Foreign and malformed datagrams are dropped by the protocol without effect.
-        kcp.Input(std::span<const uint8_t>(datagram.data(), bytes));
+        kcp.Input(std::span<const uint8_t>(datagram.data(), bytes), NowMs());
         ready = kcp.PeekSize() >= 0;
     }
     Ship();
@@ -243,8 +242,10 @@ void KcpUdpSession::Send(std::span<const uint8_t> message) {
                                     std::to_string(s.kcp.MaxMessageSize()));
         // While a name resolves the protocol holds its clock: messages wait, nothing is resent
         // or counted towards a dead link, and SetUp sends them.
-        if (s.socketReady) s.kcp.Update(s.NowMs());
-        s.kcp.Send(message);
+        if (s.socketReady)
+            s.kcp.Send(message, s.NowMs());
+        else
+            s.kcp.Send(message);
     }
     s.Ship();
 }

@@ -21,6 +21,8 @@ std::array<uint8_t, 8> EightBytes(const std::string& text, const char* what) {
 std::mutex keysMutex;
 std::shared_ptr<const CipherKeys> keys;
 std::atomic<size_t> maxDecompressed{NetSettings::DefaultMaxDecompressedBytes};
+std::atomic<uint32_t> kcpSendWindow{0};  // 0: the profile's own
+std::atomic<uint32_t> kcpReceiveWindow{0};
 
 }  // namespace
 
@@ -51,6 +53,21 @@ void SetMaxDecompressedBytes(size_t bytes) {
 }
 
 size_t MaxDecompressedBytes() { return maxDecompressed.load(std::memory_order_relaxed); }
+
+void SetKcpWindows(uint32_t send, uint32_t receive) {
+    if (send > 65535 || receive > 65535)
+        throw std::invalid_argument("KCP windows are at most 65535 segments, got " + std::to_string(send) + "/" +
+                                    std::to_string(receive));
+    kcpSendWindow.store(send, std::memory_order_relaxed);
+    kcpReceiveWindow.store(receive, std::memory_order_relaxed);
+}
+
+engine::KcpConfig KcpProfile() {
+    engine::KcpConfig config = engine::KcpConfig::Fast();
+    if (const uint32_t send = kcpSendWindow.load(std::memory_order_relaxed)) config.SendWindow = send;
+    if (const uint32_t receive = kcpReceiveWindow.load(std::memory_order_relaxed)) config.ReceiveWindow = receive;
+    return config;
+}
 
 }  // namespace NetSettings
 }  // namespace zorvan

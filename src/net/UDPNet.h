@@ -20,6 +20,7 @@
 #include "src/net/HeartbeatOptions.h"
 #include "src/net/MessageQueue.h"
 #include "src/net/NetClientBase.h"
+#include "src/net/NetSettings.h"
 
 namespace zorvan::engine {
 class Node;
@@ -40,8 +41,8 @@ public:
     // Deployment settings; they must match the server's session.
     struct Options {
         uint32_t Conv = 1;
-        // No-delay profile, write delay off, immediate acknowledgements.
-        engine::KcpConfig Kcp = engine::KcpConfig::Fast();
+        // No-delay profile, write delay off, immediate acknowledgements, the windows of NetSettings.
+        engine::KcpConfig Kcp = NetSettings::KcpProfile();
         HeartbeatOptions Heartbeat;
         // How long the receive thread waits for a message before looking again.
         std::chrono::milliseconds ReceiveWait{5};

@@ -1,5 +1,6 @@
-// zorvan client --tcp HOST:PORT | --kcp HOST:PORT --conv N: talks to a game server through the
-// client's own TcpNet or UDPNet, sends the messages given (or stdin lines), prints what comes back.
+// zorvan client --tcp HOST:PORT | --kcp HOST:PORT --conv N [--snd-wnd N --rcv-wnd N]: talks to a
+// game server through the client's own TcpNet or UDPNet, sends the messages given (or stdin lines),
+// prints what comes back.
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -41,6 +42,8 @@ struct ClientOptions {
     double connectTimeout = 5.0;
     bool verbose = false;
     int64_t idleSpinUs = engine::SocketThreads::DefaultIdleSpin.count();
+    uint32_t sendWindow = engine::KcpConfig::Fast().SendWindow;
+    uint32_t receiveWindow = engine::KcpConfig::Fast().ReceiveWindow;
     std::vector<std::string> messages;
 };
 
@@ -199,6 +202,7 @@ void RunClient(const ClientOptions& o) {
         channel = {[&](int32_t id, const Bytes& data) { tcp->SendDataToServer(FrameWriter::EncodeTcpFrame(id, data, key)); },
                    [&] { return tcp->DisconnectReason(); }, [&] { tcp->CloseAll(); }};
     } else {
+        NetSettings::SetKcpWindows(o.sendWindow, o.receiveWindow);
         UDPNet::Options options;
         options.Conv = o.conv;
         udp = UDPNet::NewInstance(endpoint.host, endpoint.port, host, [&] { connected = true; }, options);
@@ -260,6 +264,12 @@ void AddClientCommand(CLI::App& app) {
     cmd->add_option("--tcp", o->tcp, "Server HOST:PORT over TCP");
     cmd->add_option("--kcp", o->kcp, "Server HOST:PORT over KCP (UDP)");
     cmd->add_option("--conv", o->conv, "KCP conversation id")->capture_default_str();
+    cmd->add_option("--snd-wnd", o->sendWindow, "KCP send window in segments")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
+    cmd->add_option("--rcv-wnd", o->receiveWindow, "KCP receive window in segments (below 128 counts as 128)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
     cmd->add_option("--key", o->key, "DES key, 8 characters");
     cmd->add_option("--iv", o->iv, "DES IV, 8 characters");
     cmd->add_flag("--plain", o->plain, "Payloads are not encrypted");

@@ -72,7 +72,23 @@ struct Kcp::Impl {
     void UnaReceived(uint32_t una);
     void ShrinkSendBuffer();
     void AckReceived(uint32_t sn);
-    void CountFastAcks(uint32_t maxAckSn);
+    void CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs);
+    bool FastResendDue(const Segment& seg) const {
+        return config.FastResend > 0 && seg.xmit > 0 && seg.fastAck >= config.FastResend &&
+               (config.FastResendLimit == 0 || seg.xmit <= config.FastResendLimit);
+    }
+    uint32_t SendLimit() const;
+    // The send and remote windows (and the congestion window, when on) let one more segment out.
+    bool WindowOpen() const { return Diff(sndNxt, sndUna + SendLimit()) < 0; }
+    // Ms until the earliest retransmission timeout (<= 0: due now), or INT32_MAX with none.
+    int32_t SoonestResend(uint32_t nowMs) const;
+    // A retransmission timeout is due; scans the window only when the remembered earliest one is.
+    bool ResendDue(uint32_t nowMs);
+    // Takes the clock forward; true when the protocol step is due.
+    bool Advance(uint32_t nowMs);
+    void Queue(std::span<const uint8_t> message);
+    KcpInputResult Process(std::span<const uint8_t> datagram);
+    void FlushAfterInput();
     void DataReceived(const KcpHeader& header, std::span<const uint8_t> payload);
     void MoveReceivedToQueue();
     void GrowCongestionWindow();
@@ -111,6 +127,9 @@ struct Kcp::Impl {
     bool dead = false;
     uint64_t timeoutResends = 0;
     uint64_t fastResends = 0;
+    bool fastResendPending = false;  // an input pushed a segment past its fast resend threshold
+    uint32_t earliestResend = 0;     // no later than any timeout in flight (acks only remove segments)
+    bool fastAcksLeft = false;       // a timed-out segment kept its fast ack count: due at the next flush
 
     Ring sendQueue;      // fragments waiting for the send window
     Ring sendBuffer;     // in flight: slot i holds sn sndUna + i, empty once acknowledged
@@ -248,11 +267,40 @@ void Kcp::Impl::AckReceived(uint32_t sn) {
     slot = nullptr;
 }
 
-void Kcp::Impl::CountFastAcks(uint32_t maxAckSn) {
+void Kcp::Impl::CountFastAcks(uint32_t maxAckSn, uint32_t maxAckTs) {
     if (Diff(maxAckSn, sndUna) < 0 || Diff(maxAckSn, sndNxt) >= 0) return;
     const size_t skipped = maxAckSn - sndUna;  // segments below the highest acked one
-    for (size_t i = 0; i < skipped; ++i)
-        if (sendBuffer[i]) ++sendBuffer[i]->fastAck;
+    // An ack of a send older than a segment's last transmission says nothing about that
+    // transmission. With the window full and data waiting, though, no later send comes to tell,
+    // and the stalled window costs more than a needless resend: then every ack counts.
+    const bool stalled = !sendQueue.Empty() && !WindowOpen();
+    for (size_t i = 0; i < skipped; ++i) {
+        Segment* seg = sendBuffer[i].get();
+        if (!seg || (!stalled && Diff(maxAckTs, seg->ts) < 0)) continue;
+        ++seg->fastAck;
+        if (FastResendDue(*seg)) fastResendPending = true;
+    }
+}
+
+uint32_t Kcp::Impl::SendLimit() const {
+    const uint32_t window = std::min(sendWindow, remoteWindow);
+    return config.CongestionWindow ? std::min(window, cwnd) : window;
+}
+
+bool Kcp::Impl::ResendDue(uint32_t nowMs) {
+    if (sendBufferLive == 0 || Diff(nowMs, earliestResend) < 0) return false;
+    const int32_t wait = SoonestResend(nowMs);
+    earliestResend = nowMs + static_cast<uint32_t>(wait);
+    return wait <= 0;
+}
+
+int32_t Kcp::Impl::SoonestResend(uint32_t nowMs) const {
+    int32_t soonest = INT32_MAX;
+    for (size_t i = 0; i < sendBuffer.Size(); ++i) {
+        const Segment* seg = sendBuffer[i].get();
+        if (seg) soonest = std::min(soonest, Diff(seg->resendTs, nowMs));
+    }
+    return soonest;
 }
 
 void Kcp::Impl::DataReceived(const KcpHeader& header, std::span<const uint8_t> payload) {
@@ -352,9 +400,11 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     }
     probe = 0;
 
-    uint32_t window = std::min(sendWindow, remoteWindow);
-    if (config.CongestionWindow) window = std::min(window, cwnd);
-    while (!sendQueue.Empty() && Diff(sndNxt, sndUna + window) < 0) {
+    // With no resend due, only the segments entering the window below need a look.
+    const bool resendsDue =
+        fastResendPending || fastAcksLeft || (sendBufferLive > 0 && Diff(current, earliestResend) >= 0);
+    const size_t scanFrom = resendsDue ? 0 : sendBuffer.Size();
+    while (!sendQueue.Empty() && WindowOpen()) {
         SegmentPtr seg = sendQueue.PopFront();
         seg->sn = sndNxt++;
         seg->ts = current;
@@ -367,11 +417,14 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     }
 
     const uint32_t resendAfter = config.FastResend > 0 ? config.FastResend : UINT32_MAX;
+    fastResendPending = false;
     const uint32_t rtoSlack = config.NoDelay ? 0 : rxRto >> 3;
     bool fastResent = false;
     bool timedOut = false;
+    bool first = scanFrom == 0;
+    if (first) fastAcksLeft = false;
     h.Cmd = static_cast<uint8_t>(KcpCommand::Push);
-    for (size_t i = 0; i < sendBuffer.Size(); ++i) {
+    for (size_t i = scanFrom; i < sendBuffer.Size(); ++i) {
         Segment* seg = sendBuffer[i].get();
         if (!seg) continue;
         bool send = false;
@@ -386,16 +439,18 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
             seg->rto = std::min(seg->rto + step, RtoMax);
             seg->resendTs = current + seg->rto;
             timedOut = true;
-        } else if (seg->fastAck >= resendAfter &&
-                   (config.FastResendLimit == 0 || seg->xmit <= config.FastResendLimit)) {
+        } else if (FastResendDue(*seg)) {
             send = true;
             ++fastResends;
             seg->fastAck = 0;
             seg->resendTs = current + seg->rto;
             fastResent = true;
         }
+        if (first || Diff(seg->resendTs, earliestResend) < 0) earliestResend = seg->resendTs;
+        first = false;
         if (!send) continue;
         ++seg->xmit;
+        if (FastResendDue(*seg)) fastAcksLeft = true;  // a timeout resend keeps the count it had
         seg->ts = current;
         h.Frg = seg->frg;
         h.Ts = seg->ts;
@@ -424,6 +479,45 @@ void Kcp::Impl::FlushSegments(bool acksOnly) {
     }
 }
 
+void Kcp::Impl::Queue(std::span<const uint8_t> message) {
+    const size_t count = message.size() <= mss ? 1 : (message.size() + mss - 1) / mss;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = i * mss;
+        const size_t len = std::min(mss, message.size() - at);
+        SegmentPtr seg = NewSegment();
+        seg->data.assign(message.begin() + static_cast<ptrdiff_t>(at),
+                         message.begin() + static_cast<ptrdiff_t>(at + len));
+        seg->frg = static_cast<uint8_t>(count - i - 1);
+        sendQueue.PushBack(std::move(seg));
+    }
+}
+
+bool Kcp::Impl::Advance(uint32_t nowMs) {
+    current = nowMs;
+    if (!updated) {
+        updated = true;
+        tsFlush = nowMs;
+    }
+    int32_t slap = Diff(nowMs, tsFlush);
+    if (slap >= ClockJumpMs || slap < -ClockJumpMs) {
+        tsFlush = nowMs;
+        slap = 0;
+    }
+    if (slap < 0) return false;
+    tsFlush += interval;
+    if (Diff(nowMs, tsFlush) >= 0) tsFlush = nowMs + interval;
+    return true;
+}
+
+void Kcp::Impl::FlushAfterInput() {
+    // Without write delay, data the acks let into the window and fast resends go with the acks.
+    const bool sendable = !sendQueue.Empty() && WindowOpen();
+    if (updated && !config.WriteDelay && (fastResendPending || sendable))
+        FlushSegments(false);
+    else if (config.AckNoDelay && !ackList.empty())
+        FlushSegments(true);
+}
+
 Kcp::Kcp(uint32_t conv, const KcpConfig& config, Output output)
     : impl(std::make_unique<Impl>(conv, config, std::move(output))) {}
 
@@ -431,18 +525,18 @@ Kcp::~Kcp() = default;
 
 bool Kcp::Send(std::span<const uint8_t> message) {
     Impl& k = *impl;
-    const size_t count = message.size() <= k.mss ? 1 : (message.size() + k.mss - 1) / k.mss;
-    if (count > MaxFragments) return false;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = i * k.mss;
-        const size_t len = std::min(k.mss, message.size() - at);
-        Impl::SegmentPtr seg = k.NewSegment();
-        seg->data.assign(message.begin() + static_cast<ptrdiff_t>(at),
-                         message.begin() + static_cast<ptrdiff_t>(at + len));
-        seg->frg = static_cast<uint8_t>(count - i - 1);
-        k.sendQueue.PushBack(std::move(seg));
-    }
+    if (message.size() > MaxMessageSize()) return false;
+    k.Queue(message);
     if (!k.config.WriteDelay) k.FlushSegments(false);
+    return true;
+}
+
+bool Kcp::Send(std::span<const uint8_t> message, uint32_t nowMs) {
+    Impl& k = *impl;
+    if (message.size() > MaxMessageSize()) return false;
+    const bool stepDue = k.Advance(nowMs);
+    k.Queue(message);
+    if (stepDue || !k.config.WriteDelay || k.ResendDue(nowMs)) k.FlushSegments(false);
     return true;
 }
 
@@ -473,69 +567,75 @@ int Kcp::PeekSize() const {
     return static_cast<int>(bytes);
 }
 
-KcpInputResult Kcp::Input(std::span<const uint8_t> datagram) {
-    Impl& k = *impl;
-    const KcpInputResult verdict = k.Validate(datagram);
+KcpInputResult Kcp::Impl::Process(std::span<const uint8_t> datagram) {
+    const KcpInputResult verdict = Validate(datagram);
     if (verdict != KcpInputResult::Ok) return verdict;
 
-    const uint32_t prevUna = k.sndUna;
+    const uint32_t prevUna = sndUna;
     bool acked = false;
     uint32_t maxAck = 0;
+    uint32_t maxAckTs = 0;
     size_t offset = 0;
     while (offset < datagram.size()) {
         const KcpHeader h = DecodeKcpHeader(datagram.data() + offset);
         const auto payload = datagram.subspan(offset + KcpHeaderSize, h.Len);
         offset += KcpHeaderSize + h.Len;
 
-        k.remoteWindow = h.Wnd;
-        k.UnaReceived(h.Una);
-        k.ShrinkSendBuffer();
+        remoteWindow = h.Wnd;
+        UnaReceived(h.Una);
+        ShrinkSendBuffer();
         switch (static_cast<KcpCommand>(h.Cmd)) {
             case KcpCommand::Ack:
-                if (Diff(k.current, h.Ts) >= 0) k.UpdateRtt(Diff(k.current, h.Ts));
-                k.AckReceived(h.Sn);
-                k.ShrinkSendBuffer();
-                if (!acked || Diff(h.Sn, maxAck) > 0) maxAck = h.Sn;
+                if (Diff(current, h.Ts) >= 0) UpdateRtt(Diff(current, h.Ts));
+                AckReceived(h.Sn);
+                ShrinkSendBuffer();
+                if (!acked || Diff(h.Sn, maxAck) > 0) {
+                    maxAck = h.Sn;
+                    maxAckTs = h.Ts;
+                }
                 acked = true;
                 break;
             case KcpCommand::Push:
-                if (Diff(h.Sn, k.rcvNxt + k.receiveWindow) < 0) {
+                if (Diff(h.Sn, rcvNxt + receiveWindow) < 0) {
                     // Duplicates below rcvNxt are acknowledged again: the first ack may have been lost.
-                    k.ackList.emplace_back(h.Sn, h.Ts);
-                    if (k.ackList.size() >= k.ackLimit) k.FlushSegments(true);  // a flood must not grow it
-                    k.DataReceived(h, payload);
+                    ackList.emplace_back(h.Sn, h.Ts);
+                    if (ackList.size() >= ackLimit) FlushSegments(true);  // a flood must not grow it
+                    DataReceived(h, payload);
                 }
                 break;
             case KcpCommand::WindowProbe:
-                k.probe |= AskTell;
+                probe |= AskTell;
                 break;
             case KcpCommand::WindowTell:
                 break;
         }
     }
-    if (acked) k.CountFastAcks(maxAck);
-    if (Diff(k.sndUna, prevUna) > 0) k.GrowCongestionWindow();
-    if (k.config.AckNoDelay && !k.ackList.empty()) k.FlushSegments(true);
+    if (acked) CountFastAcks(maxAck, maxAckTs);
+    if (Diff(sndUna, prevUna) > 0) GrowCongestionWindow();
     return KcpInputResult::Ok;
+}
+
+KcpInputResult Kcp::Input(std::span<const uint8_t> datagram) {
+    const KcpInputResult verdict = impl->Process(datagram);
+    if (verdict == KcpInputResult::Ok) impl->FlushAfterInput();
+    return verdict;
+}
+
+KcpInputResult Kcp::Input(std::span<const uint8_t> datagram, uint32_t nowMs) {
+    Impl& k = *impl;
+    const bool stepDue = k.Advance(nowMs);
+    const KcpInputResult verdict = k.Process(datagram);
+    if (stepDue || k.ResendDue(nowMs))
+        k.FlushSegments(false);
+    else if (verdict == KcpInputResult::Ok)
+        k.FlushAfterInput();
+    return verdict;
 }
 
 void Kcp::Update(uint32_t nowMs) {
     Impl& k = *impl;
-    k.current = nowMs;
-    if (!k.updated) {
-        k.updated = true;
-        k.tsFlush = nowMs;
-    }
-    int32_t slap = Diff(nowMs, k.tsFlush);
-    if (slap >= ClockJumpMs || slap < -ClockJumpMs) {
-        k.tsFlush = nowMs;
-        slap = 0;
-    }
-    if (slap >= 0) {
-        k.tsFlush += k.interval;
-        if (Diff(nowMs, k.tsFlush) >= 0) k.tsFlush = nowMs + k.interval;
-        k.FlushSegments(false);
-    }
+    // The session sleeps until Check: a retransmission due before the next step goes now.
+    if (k.Advance(nowMs) || k.ResendDue(nowMs)) k.FlushSegments(false);
 }
 
 uint32_t Kcp::Check(uint32_t nowMs) const {
@@ -545,14 +645,9 @@ uint32_t Kcp::Check(uint32_t nowMs) const {
     const int32_t slap = Diff(nowMs, tsFlush);
     if (slap >= ClockJumpMs || slap < -ClockJumpMs) tsFlush = nowMs;
     if (Diff(nowMs, tsFlush) >= 0) return nowMs;
-    int32_t soonest = Diff(tsFlush, nowMs);
-    for (size_t i = 0; i < k.sendBuffer.Size(); ++i) {
-        const Impl::Segment* seg = k.sendBuffer[i].get();
-        if (!seg) continue;
-        const int32_t wait = Diff(seg->resendTs, nowMs);
-        if (wait <= 0) return nowMs;
-        soonest = std::min(soonest, wait);
-    }
+    const int32_t resend = k.SoonestResend(nowMs);
+    if (resend <= 0) return nowMs;
+    const int32_t soonest = std::min(Diff(tsFlush, nowMs), resend);
     return nowMs + std::min<uint32_t>(static_cast<uint32_t>(soonest), k.interval);
 }
 

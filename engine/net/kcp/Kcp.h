@@ -43,15 +43,22 @@ public:
     // it needs more fragments than a receive window holds (see MaxMessageSize).
     // Without write delay the message is transmitted at once.
     bool Send(std::span<const uint8_t> message);
+    // Update(nowMs) and Send in one: a step that falls due leaves in the same datagrams.
+    bool Send(std::span<const uint8_t> message, uint32_t nowMs);
     // Copies the next whole message into `out` and returns its size, or NoMessage,
     // or BufferTooSmall (the message stays queued).
     int Recv(std::span<uint8_t> out);
     int PeekSize() const;
 
     // Checks the whole datagram first: a malformed one changes nothing.
+    // Without write delay, data the acks let into the window and due fast resends leave at once,
+    // packed with the acks.
     KcpInputResult Input(std::span<const uint8_t> datagram);
+    // Update(nowMs) and Input in one, so the step and the answer to the input share datagrams.
+    KcpInputResult Input(std::span<const uint8_t> datagram, uint32_t nowMs);
 
-    // Advances the clock (ms, wrapping) and runs the protocol step when it is due.
+    // Advances the clock (ms, wrapping) and runs the protocol step when it is due, or when a
+    // retransmission is (see Check).
     void Update(uint32_t nowMs);
     // When Update has next work to do (<= now means at once); no later than one interval ahead.
     uint32_t Check(uint32_t nowMs) const;

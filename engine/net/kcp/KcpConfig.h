@@ -28,9 +28,11 @@ struct KcpConfig {
     bool WriteDelay = true;
 
     // The usual low-latency profile: no-delay, 10 ms step, fast resend after 2 acks,
-    // no congestion window, immediate acks, no write delay.
+    // no congestion window, immediate acks, no write delay, a send window of 128 (through a
+    // lossy 20 ms round trip, 32 segments in flight carry about a third of what 128 do).
     static KcpConfig Fast() {
         KcpConfig c;
+        c.SendWindow = 128;
         c.NoDelay = true;
         c.IntervalMs = 10;
         c.FastResend = 2;

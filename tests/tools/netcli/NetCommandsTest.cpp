@@ -284,6 +284,17 @@ TEST_F(ClientCommand, FaultsSayWhatHappened) {
     EXPECT_NE(verbose.err.find("[warning] network disconnected: connect failed"), std::string::npos) << verbose.err;
 }
 
+TEST_F(ClientCommand, KcpWindowsAreSettableWithinRange) {
+    const CliRun narrow = Zorvan("client" + Kcp() + Keys() + " --snd-wnd 4 --rcv-wnd 256 --wait 0.5 1:windows");
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_NE(narrow.out.find("id=1 length=7 text:windows\n"), std::string::npos) << narrow.out;
+    for (const char* bad : {" --snd-wnd 0", " --snd-wnd 65536", " --rcv-wnd 0", " --rcv-wnd x"}) {
+        const CliRun refused = Zorvan("client" + Kcp() + Keys() + bad + " 1:x");
+        EXPECT_NE(refused.status, 0) << bad;
+        EXPECT_NE(refused.err.find("wnd"), std::string::npos) << bad << ": " << refused.err;
+    }
+}
+
 TEST_F(ClientCommand, UsageErrorsExitNonZero) {
     const CliRun usage = Zorvan("client --tcp 127.0.0.1" + Keys() + " 1:x");
     EXPECT_NE(usage.status, 0);
