@@ -33,6 +33,8 @@ COUNTER_TARGETS = {
     "update_over_curl": "<= 0.7",
     "route_over_read": "<= 1.2",
     "memcpy_over_extract": ">= 0.8",
+    "bulk_over_prefix_sum": "<= 2",
+    "per_item_over_prefix_sum": "<= 2 (one callback per item)",
     # KCP through the lossy relay, against the peer implementation's figures.
     "datagrams_over_peer": "<= 1.0",
     "resends_over_peer": "<= 1.0",

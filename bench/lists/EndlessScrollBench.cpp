@@ -5,12 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "bench/lists/ListScene.h"
 #include "bench/support/AllocCounter.h"
+#include "bench/support/Median.h"
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -164,6 +166,56 @@ void BM_VectorPrefixSumFromCallback(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Items);
 }
 BENCHMARK(BM_VectorPrefixSumFromCallback)->Unit(benchmark::kMicrosecond);
+
+// The list's positions beside the plain prefix sum, pass for pass and taking turns, so a slow
+// phase of a shared machine falls on both: medians of each, and the cost ratios.
+void BM_EndlessScrollPositionsVsPrefixSum(benchmark::State& state) {
+    bench::ListScene scene(400, ViewHeight);
+    auto* perItem = scene.scrollNode->AddComponent<EndlessScroll>();
+    perItem->OnHeight = StoredHeight();
+    auto* bulk = scene.scrollNode->AddComponent<EndlessScroll>();
+    bulk->OnSizes = [](int first, std::span<int> out) {
+        std::copy_n(Sizes().begin() + first, out.size(), out.begin());
+    };
+    for (EndlessScroll* list : {perItem, bulk}) {
+        list->ItemSpacing = 2;
+        list->TopPadding = 10;
+    }
+    const std::vector<int>& sizes = Sizes();
+    std::vector<float> positions(Items);
+    const auto timed = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto plain = [&] {
+        long long at = 10;
+        for (int i = 0; i < Items; ++i) {
+            positions[static_cast<size_t>(i)] = -static_cast<float>(at);
+            at += sizes[static_cast<size_t>(i)] + 2;
+        }
+        benchmark::DoNotOptimize(positions.data());
+    };
+    const auto list = [](EndlessScroll* l) { return [l] { benchmark::DoNotOptimize(l->CalcSizesPositions(Items)); }; };
+    std::vector<double> plainUs, perItemUs, bulkUs;
+    int turn = 0;
+    for (auto _ : state) {
+        // Each of the three orders in turn.
+        for (int k = 0; k < 3; ++k) switch ((turn + k) % 3) {
+                case 0: plainUs.push_back(timed(plain)); break;
+                case 1: perItemUs.push_back(timed(list(perItem))); break;
+                default: bulkUs.push_back(timed(list(bulk))); break;
+            }
+        ++turn;
+    }
+    const double p = bench::Median(plainUs);
+    state.counters["prefix_sum_us"] = p;
+    state.counters["per_item_us"] = bench::Median(perItemUs);
+    state.counters["bulk_us"] = bench::Median(bulkUs);
+    state.counters["per_item_over_prefix_sum"] = bench::Median(perItemUs) / p;
+    state.counters["bulk_over_prefix_sum"] = bench::Median(bulkUs) / p;
+}
+BENCHMARK(BM_EndlessScrollPositionsVsPrefixSum)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
