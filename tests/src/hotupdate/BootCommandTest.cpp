@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/src/hotupdate/BootScenario.h"
+#include "tests/support/DevFullTurn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/http/NginxServer.h"
 #include "engine/prefs/Prefs.h"
@@ -136,6 +137,7 @@ TEST(BootCommand, ADataFolderThatCannotBeWrittenStopsAtOnceNamingItAndWhy) {
 }
 
 TEST(BootCommand, AFullDiskStopsTheBootWithItsCauseAndTheNextStartSucceeds) {
+    const DevFullTurn turn;
     NginxServer nginx;
     TempDir dir;
     tools::WriteRelease(DemoContent(false), 1, dir / "packaged");

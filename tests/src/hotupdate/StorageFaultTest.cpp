@@ -8,6 +8,7 @@
 
 #include "engine/content/BundleCache.h"
 #include "tests/src/hotupdate/BootScenario.h"
+#include "tests/support/DevFullTurn.h"
 #include "tests/support/http/EmbeddedServer.h"
 
 namespace zorvan::test {
@@ -42,6 +43,7 @@ protected:
                                 partial + ": No space left on device"));
     }
 
+    DevFullTurn turn;
     EmbeddedServer server;
 };
 
