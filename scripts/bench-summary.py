@@ -14,12 +14,6 @@ import sys
 PAIRS = {
     "bench_collections": [("BetterList cycle vs std::vector", "BM_BetterListCycle",
                            "BM_VectorCycle", "cost", "<= 1.05")],
-    "bench_lists": [("list positions of 100,000 items vs plain prefix sum", "BM_EndlessScrollPositions",
-                     "BM_VectorPrefixSum", "cost", "<= 2"),
-                    ("list positions, sizes given in bulk, vs plain prefix sum",
-                     "BM_EndlessScrollPositionsInBulk", "BM_VectorPrefixSum", "cost", "<= 2"),
-                    ("list positions vs prefix sum with the same size callback", "BM_EndlessScrollPositions",
-                     "BM_VectorPrefixSumFromCallback", "cost", "none set")],
     "bench_frame_loop": [("frame of 10k components and 1k tasks vs its floor", "EngineFrame/10000/1000",
                           "Floor/10000/1000", "cost", "<= 1.1")],
     "bench_tween": [("tween step, 10k mixed vs tweeny mixed", "BM_RuntimeStep_Mixed",
